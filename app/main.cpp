@@ -1,0 +1,23 @@
+#include <cstdio>
+
+#include "app/main_form.h"
+#include "platform/backend/sdl/sdl_backend.h"
+#include "platform/core/resources.h"
+#include "platform/graphics/icon.h"
+#include "platform/ui/application.h"
+
+int main() {
+  std::string error;
+  std::unique_ptr<TSdlBackend> backend = TSdlBackend::Open(error);
+  if (backend == nullptr) {
+    std::fprintf(stderr, "onirka: no display to open a window on (%s)\n", error.c_str());
+    return 1;
+  }
+  Application.SetBackend(std::move(backend));
+  Application.Initialize();
+  Application.SetTitle("Onirka");
+  Application.SetIcon(LoadIconResource(TResourceModule::Current(), "MAINICON"));
+  Application.CreateForm(Form1);
+  Application.Run();
+  return 0;
+}

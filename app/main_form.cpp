@@ -1,0 +1,174 @@
+#include "app/main_form.h"
+
+#include "dictionary/dictionary.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/file_stream.h"
+#include "platform/core/resources.h"
+#include "platform/core/system.h"
+#include "platform/ui/application.h"
+#include "platform/ui/design.h"
+
+TForm1* Form1 = nullptr;
+
+TStringList* KeywordList = nullptr;
+TStringList* DescriptionList = nullptr;
+int32_t RevealTickCount = 0;
+bool DragActive = false;
+TPoint DragOrigin;
+
+namespace {
+
+constexpr const char* kDesignName = "TFORM1";
+
+template <typename T>
+T* Find(TForm& form, const char* name) {
+  auto* component = dynamic_cast<T*>(form.FindComponent(name));
+  if (component == nullptr) throw EDesignError(std::string("the design lacks ") + name);
+  return component;
+}
+
+}  // namespace
+
+TForm1::TForm1(TComponent* owner) : TForm(owner) {
+  THandlerTable handlers;
+  handlers["FormCreate"] = TNotifyEvent([this](TObject* s) { FormCreate(s); });
+  handlers["FormClose"] = TCloseEvent([this](TObject* s, TCloseAction& a) { FormClose(s, a); });
+  handlers["szukKeyDown"] =
+      TKeyEvent([this](TObject* s, uint16_t& k, TShiftState sh) { szukKeyDown(s, k, sh); });
+  handlers["szukKeyUp"] =
+      TKeyEvent([this](TObject* s, uint16_t& k, TShiftState sh) { szukKeyUp(s, k, sh); });
+  handlers["szuklistClick"] = TNotifyEvent([this](TObject* s) { szuklistClick(s); });
+  handlers["closebClick"] = TNotifyEvent([this](TObject* s) { closebClick(s); });
+  handlers["minimClick"] = TNotifyEvent([this](TObject* s) { minimClick(s); });
+  handlers["Image1MouseDown"] = TMouseEvent([this](TObject* s, TMouseButton b, TShiftState sh,
+                                                   int x, int y) { Image1MouseDown(s, b, sh, x, y); });
+  handlers["Image1MouseMove"] = TMouseMoveEvent(
+      [this](TObject* s, TShiftState sh, int x, int y) { Image1MouseMove(s, sh, x, y); });
+  handlers["Image1MouseUp"] = TMouseEvent([this](TObject* s, TMouseButton b, TShiftState sh, int x,
+                                                 int y) { Image1MouseUp(s, b, sh, x, y); });
+  handlers["Timer1Timer"] = TNotifyEvent([this](TObject* s) { Timer1Timer(s); });
+  handlers["Timer2Timer"] = TNotifyEvent([this](TObject* s) { Timer2Timer(s); });
+
+  TResourceStream design(TResourceModule::Current(), kDesignName, "FORM");
+  LoadDesign(*this, ParseDesign(design.ReadAll(), "main_form.form"), handlers, "main_form.form");
+
+  szuk = Find<TFlatEdit>(*this, "szuk");
+  closeb = Find<TFlatSpeedButton>(*this, "closeb");
+  p1 = Find<TPanel>(*this, "p1");
+  Panel2 = Find<TPanel>(*this, "Panel2");
+  Label4 = Find<TLabel>(*this, "Label4");
+  p4 = Find<TPanel>(*this, "p4");
+  szuklist = Find<TListBox>(*this, "szuklist");
+  p5 = Find<TPanel>(*this, "p5");
+  p6 = Find<TPanel>(*this, "p6");
+  Panel6 = Find<TPanel>(*this, "Panel6");
+  Label5 = Find<TLabel>(*this, "Label5");
+  minim = Find<TFlatSpeedButton>(*this, "minim");
+  p7 = Find<TPanel>(*this, "p7");
+  Panel8 = Find<TPanel>(*this, "Panel8");
+  Label6 = Find<TLabel>(*this, "Label6");
+  p3 = Find<TPanel>(*this, "p3");
+  Panel10 = Find<TPanel>(*this, "Panel10");
+  Label7 = Find<TLabel>(*this, "Label7");
+  p2 = Find<TPanel>(*this, "p2");
+  Panel12 = Find<TPanel>(*this, "Panel12");
+  Label2 = Find<TLabel>(*this, "Label2");
+  wyn = Find<TJvDisplayMemo>(*this, "wyn");
+  Image1 = Find<TImage>(*this, "Image1");
+  Timer1 = Find<TTimer>(*this, "Timer1");
+  Timer2 = Find<TTimer>(*this, "Timer2");
+}
+
+std::array<TControl*, 10> TForm1::WorkingControls() const {
+  return {p1, p2, p3, p4, p5, p6, p7, szuk, minim, closeb};
+}
+
+void TForm1::FormCreate(TObject*) {
+  RevealTickCount = 0;
+  LoadDictionaryList(TResourceModule::Current(), "IN", "indata.tmp", KeywordList);
+  LoadDictionaryList(TResourceModule::Current(), "OP", "opdata.tmp", DescriptionList);
+  LoadBackgroundPicture();
+  FillSymbolList();
+}
+
+void TForm1::LoadBackgroundPicture() {
+  TRandom random(TimeOfDayMsUtc());
+  const std::string name = "G" + std::to_string(random.Next(2) + 1);
+  TResourceStream picture(TResourceModule::Current(), name, "JPEG");
+  picture.SaveToFile(TempFilePath("gxdata.jpg"));
+  Image1->LoadFromFile(TempFilePath("gxdata.jpg"));
+  DeleteFile(TempFilePath("gxdata.jpg"));
+}
+
+void TForm1::FillSymbolList() {
+  szuklist->BeginUpdate();
+  szuklist->ClearItems();
+  for (const std::string& keyword : KeywordList->Items()) szuklist->AddItem(keyword);
+  szuklist->EndUpdate();
+}
+
+void TForm1::FormClose(TObject*, TCloseAction&) {
+  delete KeywordList;
+  KeywordList = nullptr;
+  delete DescriptionList;
+  DescriptionList = nullptr;
+}
+
+void TForm1::szukKeyDown(TObject* sender, uint16_t& key, TShiftState) {
+  if (key == VK::Return) szuklistClick(sender);
+}
+
+void TForm1::szukKeyUp(TObject* sender, uint16_t&, TShiftState) {
+  const int count = szuklist->ItemCount();
+  for (int i = 0; i < count; ++i) {
+    if (ItemFits(szuklist->Item(i), szuk->Text())) {
+      szuklist->SetItemIndex(i);
+      szuklistClick(sender);
+      return;
+    }
+  }
+}
+
+void TForm1::szuklistClick(TObject*) {
+  const int index = szuklist->ItemIndex();
+  // Nothing selected yet (right after the reveal, or nothing typed has fitted): nothing to show.
+  if (index < 0 || KeywordList == nullptr || DescriptionList == nullptr) return;
+  const std::string text = DescriptionText(KeywordList->Get(szuklist->ItemIndex()),
+                                           DescriptionList->Get(szuklist->ItemIndex()));
+  if (wyn->Text() != text) wyn->SetText(text);
+}
+
+void TForm1::closebClick(TObject*) {
+  for (TControl* control : WorkingControls()) control->SetVisible(false);
+  Timer2->SetEnabled(true);
+}
+
+void TForm1::minimClick(TObject*) { Application.Minimize(); }
+
+void TForm1::Image1MouseDown(TObject*, TMouseButton, TShiftState, int x, int y) {
+  DragActive = true;
+  DragOrigin = {x, y};
+}
+
+void TForm1::Image1MouseMove(TObject*, TShiftState shift, int x, int y) {
+  if (!DragActive) return;
+  // A move with no button held means the release happened where we could not see it.
+  if ((shift & (ssLeft | ssRight | ssMiddle)) == 0) {
+    DragActive = false;
+    return;
+  }
+  SetLeft(Left() + x - DragOrigin.X);
+  SetTop(Top() + y - DragOrigin.Y);
+}
+
+void TForm1::Image1MouseUp(TObject*, TMouseButton, TShiftState, int, int) { DragActive = false; }
+
+void TForm1::Timer1Timer(TObject*) {
+  ++RevealTickCount;
+  if (RevealTickCount <= 2) return;
+  Timer1->SetEnabled(false);
+  for (TControl* control : WorkingControls()) control->SetVisible(true);
+  szuk->SetFocus();
+}
+
+void TForm1::Timer2Timer(TObject*) { Close(); }

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/controls/display_memo.h"
+#include "platform/controls/flat_edit.h"
+#include "platform/controls/flat_speed_button.h"
+#include "platform/core/string_list.h"
+#include "platform/ui/form.h"
+#include "platform/ui/image.h"
+#include "platform/ui/label.h"
+#include "platform/ui/list_box.h"
+#include "platform/ui/panel.h"
+#include "platform/ui/timer.h"
+
+class TScrollingText;
+
+// The program's one window.
+class TForm1 : public TForm {
+ public:
+  explicit TForm1(TComponent* owner);
+
+  TFlatEdit* szuk = nullptr;
+  TFlatSpeedButton* closeb = nullptr;
+  TPanel* p1 = nullptr;
+  TPanel* Panel2 = nullptr;
+  TLabel* Label4 = nullptr;
+  TPanel* p4 = nullptr;
+  TListBox* szuklist = nullptr;
+  TPanel* p5 = nullptr;
+  TPanel* p6 = nullptr;
+  TPanel* Panel6 = nullptr;
+  TLabel* Label5 = nullptr;
+  TFlatSpeedButton* minim = nullptr;
+  TPanel* p7 = nullptr;
+  TPanel* Panel8 = nullptr;
+  TLabel* Label6 = nullptr;
+  TPanel* p3 = nullptr;
+  TPanel* Panel10 = nullptr;
+  TLabel* Label7 = nullptr;
+  TPanel* p2 = nullptr;
+  TPanel* Panel12 = nullptr;
+  TLabel* Label2 = nullptr;
+  TJvDisplayMemo* wyn = nullptr;
+  TScrollingText* ScrollingText1 = nullptr;
+  TImage* Image1 = nullptr;
+  TTimer* Timer1 = nullptr;
+  TTimer* Timer2 = nullptr;
+
+  void FormCreate(TObject* sender);
+  void FormClose(TObject* sender, TCloseAction& action);
+  void szukKeyDown(TObject* sender, uint16_t& key, TShiftState shift);
+  void szukKeyUp(TObject* sender, uint16_t& key, TShiftState shift);
+  void szuklistClick(TObject* sender);
+  void closebClick(TObject* sender);
+  void minimClick(TObject* sender);
+  void Image1MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+  void Image1MouseMove(TObject* sender, TShiftState shift, int x, int y);
+  void Image1MouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+  void Timer1Timer(TObject* sender);
+  void Timer2Timer(TObject* sender);
+
+ private:
+  // The ten controls shown by the reveal and hidden by "X", in that order.
+  std::array<TControl*, 10> WorkingControls() const;
+  void LoadBackgroundPicture();
+  void FillSymbolList();
+};
+
+extern TForm1* Form1;
+
+// The unit's module state.
+extern TStringList* KeywordList;
+extern TStringList* DescriptionList;
+extern int32_t RevealTickCount;
+extern bool DragActive;
+extern TPoint DragOrigin;

@@ -1,0 +1,93 @@
+#include "platform/backend/headless/headless_backend.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/ui/application.h"
+
+THeadlessBackend::Window::Window(THeadlessBackend& o, uint32_t i, const TWindowParams& p)
+    : owner(o), id(i), params(p), position{p.left, p.top} {
+  screen.Canvas().Brush().Color = clBlack;
+  screen.SetSize(p.width, p.height);
+}
+
+THeadlessBackend::Window::~Window() { std::erase(owner.windows_, this); }
+
+void THeadlessBackend::Window::Minimize() {
+  if (minimized) return;
+  minimized = true;
+  TInputEvent event;
+  event.kind = TInputEvent::Minimized;
+  event.window = id;
+  owner.Post(event);
+}
+
+void THeadlessBackend::Window::Restore() {
+  if (!minimized) return;
+  minimized = false;
+  TInputEvent event;
+  event.kind = TInputEvent::Restored;
+  event.window = id;
+  owner.Post(event);
+}
+
+void THeadlessBackend::Window::Present(const TBitmap& buffer, const std::vector<TRect>& rects) {
+  if (screen.Width() != buffer.Width() || screen.Height() != buffer.Height()) {
+    screen.SetSize(buffer.Width(), buffer.Height());
+  }
+  for (const TRect& r : rects) {
+    screen.Canvas().CopyFrom(r.Left, r.Top, buffer, r);
+    presented.push_back(r);
+  }
+}
+
+std::unique_ptr<TBackendWindow> THeadlessBackend::CreateWindow(const TWindowParams& params) {
+  auto window = std::make_unique<Window>(*this, nextId_++, params);
+  windows_.push_back(window.get());
+  if (params.dialog) {
+    dialogs_.push_back({params.title, params.text});
+    TInputEvent close;
+    close.kind = TInputEvent::CloseRequest;
+    close.window = window->id;
+    Post(close, dialogLifetimeMs_);
+  }
+  return window;
+}
+
+void THeadlessBackend::Post(TInputEvent event, int delayMs) {
+  const uint64_t at = now_ + static_cast<uint64_t>(std::max(delayMs, 0));
+  const auto pos = std::upper_bound(queue_.begin(), queue_.end(), at,
+                                    [](uint64_t t, const Pending& p) { return t < p.at; });
+  queue_.insert(pos, {at, std::move(event)});
+}
+
+bool THeadlessBackend::HasEventDue() const { return !queue_.empty() && queue_.front().at <= now_; }
+
+bool THeadlessBackend::WaitEvent(TInputEvent& event, int timeoutMs) {
+  const uint64_t until = now_ + static_cast<uint64_t>(std::max(timeoutMs, 0));
+  if (!queue_.empty() && queue_.front().at <= until) {
+    now_ = std::max(now_, queue_.front().at);
+    event = std::move(queue_.front().event);
+    queue_.pop_front();
+    return true;
+  }
+  now_ = until;
+  return false;
+}
+
+bool THeadlessBackend::AllocateTimer() {
+  if (timerLimit_ >= 0 && timersInUse_ >= timerLimit_) return false;
+  ++timersInUse_;
+  return true;
+}
+
+void THeadlessBackend::ReleaseTimer() { timersInUse_ = std::max(0, timersInUse_ - 1); }
+
+void THeadlessBackend::RunFor(int ms) {
+  const uint64_t deadline = now_ + static_cast<uint64_t>(std::max(ms, 0));
+  while (!Application.Terminated()) {
+    if (now_ >= deadline && !HasEventDue() && Application.MsToNextTimer() > 0) break;
+    const uint64_t left = deadline > now_ ? deadline - now_ : 0;
+    Application.HandleMessage(static_cast<int>(std::min<uint64_t>(left, INT_MAX)));
+  }
+}

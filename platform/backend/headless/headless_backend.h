@@ -1,0 +1,90 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/bitmap.h"
+#include "platform/ui/backend.h"
+
+// A window system without a screen, for tests: windows are bitmaps, time is a virtual clock that
+// moves only while the program waits, and input is injected.
+class THeadlessBackend : public TBackend {
+ public:
+  struct Window : TBackendWindow {
+    Window(THeadlessBackend& owner, uint32_t id, const TWindowParams& params);
+    ~Window() override;
+    uint32_t Id() const override { return id; }
+    void Move(int left, int top) override { position = {left, top}; }
+    TPoint Position() const override { return position; }
+    void Show() override { shown = true; }
+    void Hide() override { shown = false; }
+    void Minimize() override;
+    void Restore() override;
+    bool Minimized() const override { return minimized; }
+    void Raise() override {}
+    void SetCursor(TCursor c) override { cursor = c; }
+    void Present(const TBitmap& buffer, const std::vector<TRect>& rects) override;
+
+    THeadlessBackend& owner;
+    uint32_t id;
+    TWindowParams params;
+    TPoint position;
+    bool shown = false;
+    bool minimized = false;
+    TCursor cursor = crDefault;
+    TBitmap screen;                  // what has been presented so far
+    std::vector<TRect> presented;    // every rectangle presented, in order
+  };
+
+  struct Dialog {
+    std::string title;
+    std::string text;
+  };
+
+  std::unique_ptr<TBackendWindow> CreateWindow(const TWindowParams& params) override;
+  uint64_t NowMs() override { return now_; }
+  bool WaitEvent(TInputEvent& event, int timeoutMs) override;
+  TPoint ScreenSize() override { return screenSize_; }
+  int PixelsPerInch() override { return pixelsPerInch_; }
+  std::string ClipboardText() override { return clipboard_; }
+  bool AllocateTimer() override;
+  void ReleaseTimer() override;
+
+  // Test controls.
+  void Post(TInputEvent event, int delayMs = 0);
+  bool HasEventDue() const;
+  // Runs the loop of `Application` for `ms` of virtual time, or until it ends.
+  void RunFor(int ms);
+  void SetScreenSize(TPoint size) { screenSize_ = size; }
+  void SetPixelsPerInch(int ppi) { pixelsPerInch_ = ppi; }
+  void SetClipboard(std::string text) { clipboard_ = std::move(text); }
+  void SetTimerLimit(int limit) { timerLimit_ = limit; }
+  // Error boxes close this long after they open (they are modal, so they must close).
+  void SetDialogLifetime(int ms) { dialogLifetimeMs_ = ms; }
+  // Makes the clock jump as if the program had been busy.
+  void Busy(int ms) { now_ += static_cast<uint64_t>(ms); }
+
+  const std::vector<Dialog>& Dialogs() const { return dialogs_; }
+  const std::vector<Window*>& Windows() const { return windows_; }
+  Window* MainWindow() const { return windows_.empty() ? nullptr : windows_.front(); }
+
+ private:
+  struct Pending {
+    uint64_t at;
+    TInputEvent event;
+  };
+
+  uint64_t now_ = 1000;
+  uint32_t nextId_ = 1;
+  std::deque<Pending> queue_;
+  std::vector<Window*> windows_;
+  std::vector<Dialog> dialogs_;
+  TPoint screenSize_{1024, 768};
+  int pixelsPerInch_ = 96;
+  std::string clipboard_;
+  int timerLimit_ = -1;
+  int timersInUse_ = 0;
+  int dialogLifetimeMs_ = 0;
+};

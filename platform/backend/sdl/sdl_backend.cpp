@@ -1,0 +1,401 @@
+#include "platform/backend/sdl/sdl_backend.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "platform/core/cp1250.h"
+#include "platform/graphics/bitmap.h"
+
+namespace {
+
+constexpr const char* kWmClass = "onirka";
+// While a button is held the pointer is polled this often, so a drag never waits for an event.
+constexpr int kDragPollMs = 10;
+
+uint16_t VirtualKey(const SDL_Keysym& sym) {
+  const SDL_Scancode sc = sym.scancode;
+  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return static_cast<uint16_t>('A' + (sc - SDL_SCANCODE_A));
+  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return static_cast<uint16_t>('1' + (sc - SDL_SCANCODE_1));
+  if (sc == SDL_SCANCODE_0) return '0';
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return static_cast<uint16_t>(112 + (sc - SDL_SCANCODE_F1));
+  switch (sym.sym) {
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_TAB: return 9;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return 16;
+    case SDLK_LCTRL: case SDLK_RCTRL: return 17;
+    case SDLK_LALT: case SDLK_RALT: return 18;
+    case SDLK_PAUSE: return 19;
+    case SDLK_CAPSLOCK: return 20;
+    case SDLK_ESCAPE: return 27;
+    case SDLK_SPACE: return 32;
+    case SDLK_PAGEUP: return 33;
+    case SDLK_PAGEDOWN: return 34;
+    case SDLK_END: return 35;
+    case SDLK_HOME: return 36;
+    case SDLK_LEFT: return 37;
+    case SDLK_UP: return 38;
+    case SDLK_RIGHT: return 39;
+    case SDLK_DOWN: return 40;
+    case SDLK_INSERT: return 45;
+    case SDLK_DELETE: return 46;
+    case SDLK_SEMICOLON: return 0xBA;
+    case SDLK_EQUALS: return 0xBB;
+    case SDLK_COMMA: return 0xBC;
+    case SDLK_MINUS: return 0xBD;
+    case SDLK_PERIOD: return 0xBE;
+    case SDLK_SLASH: return 0xBF;
+    case SDLK_BACKQUOTE: return 0xC0;
+    case SDLK_LEFTBRACKET: return 0xDB;
+    case SDLK_BACKSLASH: return 0xDC;
+    case SDLK_RIGHTBRACKET: return 0xDD;
+    case SDLK_QUOTE: return 0xDE;
+    default: break;
+  }
+  if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return static_cast<uint16_t>(0x61 + (sc - SDL_SCANCODE_KP_1));
+  if (sc == SDL_SCANCODE_KP_0) return 0x60;
+  return 0;
+}
+
+TShiftState ShiftOf(Uint16 mod) {
+  TShiftState shift = 0;
+  if (mod & KMOD_SHIFT) shift |= ssShift;
+  if (mod & KMOD_CTRL) shift |= ssCtrl;
+  if (mod & KMOD_ALT) shift |= ssAlt;
+  return shift;
+}
+
+TShiftState ButtonsOf(Uint32 state) {
+  TShiftState shift = 0;
+  if (state & SDL_BUTTON_LMASK) shift |= ssLeft;
+  if (state & SDL_BUTTON_RMASK) shift |= ssRight;
+  if (state & SDL_BUTTON_MMASK) shift |= ssMiddle;
+  return shift;
+}
+
+TMouseButton ButtonOf(Uint8 button) {
+  if (button == SDL_BUTTON_RIGHT) return mbRight;
+  if (button == SDL_BUTTON_MIDDLE) return mbMiddle;
+  return mbLeft;
+}
+
+}  // namespace
+
+class TSdlWindow;
+
+struct TSdlBackend::Impl {
+  Display* display = nullptr;  // SDL's own connection, for the pointer
+  std::map<Uint32, TSdlWindow*> windows;
+  uint32_t heldButtons = 0;
+  uint32_t dragWindow = 0;
+  int lastRootX = -1;
+  int lastRootY = -1;
+  SDL_Cursor* arrow = nullptr;
+  SDL_Cursor* hand = nullptr;
+  SDL_Cursor* ibeam = nullptr;
+
+  bool QueryPointer(SDL_Window* window, int& rootX, int& rootY, Uint32& buttons);
+  bool Translate(const SDL_Event& e, TInputEvent& out);
+  bool PollDrag(TInputEvent& out);
+};
+
+class TSdlWindow : public TBackendWindow {
+ public:
+  TSdlWindow(TSdlBackend::Impl& backend, SDL_Window* window, int left, int top)
+      : backend_(backend), window_(window), left_(left), top_(top) {
+    backend_.windows[SDL_GetWindowID(window_)] = this;
+  }
+  ~TSdlWindow() override {
+    backend_.windows.erase(SDL_GetWindowID(window_));
+    SDL_DestroyWindow(window_);
+  }
+  uint32_t Id() const override { return SDL_GetWindowID(window_); }
+  // Remembered, not read back: window moves are asynchronous on X11, and drag co-ordinates
+  // must agree with the place the program last asked for.
+  void Move(int left, int top) override {
+    left_ = left;
+    top_ = top;
+    SDL_SetWindowPosition(window_, left, top);
+  }
+  TPoint Position() const override { return {left_, top_}; }
+  void Show() override { SDL_ShowWindow(window_); }
+  void Hide() override { SDL_HideWindow(window_); }
+  void Minimize() override { SDL_MinimizeWindow(window_); }
+  void Restore() override { SDL_RestoreWindow(window_); }
+  bool Minimized() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
+  void Raise() override {
+    SDL_RaiseWindow(window_);
+    SDL_SetWindowInputFocus(window_);
+  }
+  void SetCursor(TCursor cursor) override {
+    SDL_Cursor* c = cursor == crHandPoint ? backend_.hand : cursor == crIBeam ? backend_.ibeam : backend_.arrow;
+    if (c != nullptr && SDL_GetCursor() != c) SDL_SetCursor(c);
+  }
+  void Present(const TBitmap& buffer, const std::vector<TRect>& rects) override;
+  void RefreshPosition() { SDL_GetWindowPosition(window_, &left_, &top_); }
+  SDL_Window* Handle() const { return window_; }
+
+ private:
+  TSdlBackend::Impl& backend_;
+  SDL_Window* window_;
+  int left_;
+  int top_;
+};
+
+void TSdlWindow::Present(const TBitmap& buffer, const std::vector<TRect>& rects) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  std::vector<SDL_Rect> sdlRects;
+  const TRect bounds{0, 0, std::min(buffer.Width(), surface->w), std::min(buffer.Height(), surface->h)};
+  SDL_LockSurface(surface);
+  for (const TRect& rect : rects) {
+    const TRect r = rect.Intersect(bounds);
+    if (r.IsEmpty()) continue;
+    for (int y = r.Top; y < r.Bottom; ++y) {
+      const TPixel* src = buffer.Pixels() + static_cast<size_t>(y) * buffer.Width() + r.Left;
+      auto* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch) + r.Left;
+      if (surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
+        std::memcpy(dst, src, sizeof(Uint32) * static_cast<size_t>(r.Width()));
+      } else {
+        for (int x = 0; x < r.Width(); ++x) {
+          dst[x] = SDL_MapRGB(surface->format, static_cast<Uint8>(src[x] >> 16), static_cast<Uint8>(src[x] >> 8), static_cast<Uint8>(src[x]));
+        }
+      }
+    }
+    sdlRects.push_back({r.Left, r.Top, r.Width(), r.Height()});
+  }
+  SDL_UnlockSurface(surface);
+  if (!sdlRects.empty()) SDL_UpdateWindowSurfaceRects(window_, sdlRects.data(), static_cast<int>(sdlRects.size()));
+}
+
+bool TSdlBackend::Impl::QueryPointer(SDL_Window* window, int& rootX, int& rootY, Uint32& buttons) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  ::Window root = 0;
+  ::Window child = 0;
+  int winX = 0;
+  int winY = 0;
+  unsigned int mask = 0;
+  if (!XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX, &rootY, &winX, &winY, &mask)) {
+    return false;
+  }
+  buttons = 0;
+  if (mask & Button1Mask) buttons |= SDL_BUTTON_LMASK;
+  if (mask & Button2Mask) buttons |= SDL_BUTTON_MMASK;
+  if (mask & Button3Mask) buttons |= SDL_BUTTON_RMASK;
+  return true;
+}
+
+// While a button is held the pointer is read directly: motion events are relative to where the
+// window was when they were generated, which lags behind the moves of a drag.
+bool TSdlBackend::Impl::PollDrag(TInputEvent& out) {
+  const auto it = windows.find(dragWindow);
+  if (it == windows.end()) return false;
+  int rootX = 0;
+  int rootY = 0;
+  Uint32 buttons = 0;
+  if (!QueryPointer(it->second->Handle(), rootX, rootY, buttons)) return false;
+  if (rootX == lastRootX && rootY == lastRootY) return false;
+  lastRootX = rootX;
+  lastRootY = rootY;
+  const TPoint pos = it->second->Position();
+  out = {};
+  out.kind = TInputEvent::MouseMove;
+  out.window = dragWindow;
+  out.x = rootX - pos.X;
+  out.y = rootY - pos.Y;
+  out.shift = ButtonsOf(buttons) | ShiftOf(static_cast<Uint16>(SDL_GetModState()));
+  return true;
+}
+
+bool TSdlBackend::Impl::Translate(const SDL_Event& e, TInputEvent& out) {
+  out = {};
+  switch (e.type) {
+    case SDL_QUIT:
+      out.kind = TInputEvent::Quit;
+      return true;
+    case SDL_WINDOWEVENT:
+      out.window = e.window.windowID;
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: out.kind = TInputEvent::CloseRequest; return true;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED: out.kind = TInputEvent::Exposed; return true;
+        case SDL_WINDOWEVENT_RESTORED: out.kind = TInputEvent::Restored; return true;
+        case SDL_WINDOWEVENT_MINIMIZED: out.kind = TInputEvent::Minimized; return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: out.kind = TInputEvent::Activated; return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST: out.kind = TInputEvent::Deactivated; return true;
+        case SDL_WINDOWEVENT_LEAVE: out.kind = TInputEvent::MouseLeave; return true;
+        default: return false;
+      }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION: {
+      const Uint32 id = e.type == SDL_MOUSEMOTION ? e.motion.windowID : e.button.windowID;
+      const auto it = windows.find(id);
+      if (it == windows.end()) return false;
+      TSdlWindow* window = it->second;
+      int x = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
+      int y = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
+      if (e.type == SDL_MOUSEBUTTONDOWN && heldButtons == 0) {
+        // Something else (a window manager) may have moved the window since we last did.
+        window->RefreshPosition();
+        dragWindow = id;
+      }
+      int rootX = 0;
+      int rootY = 0;
+      Uint32 buttons = 0;
+      if (QueryPointer(window->Handle(), rootX, rootY, buttons)) {
+        const TPoint pos = window->Position();
+        x = rootX - pos.X;
+        y = rootY - pos.Y;
+        lastRootX = rootX;
+        lastRootY = rootY;
+      }
+      out.window = id;
+      out.x = x;
+      out.y = y;
+      out.shift = ShiftOf(static_cast<Uint16>(SDL_GetModState()));
+      if (e.type == SDL_MOUSEMOTION) {
+        out.kind = TInputEvent::MouseMove;
+        out.shift |= ButtonsOf(e.motion.state);
+      } else {
+        out.kind = e.type == SDL_MOUSEBUTTONDOWN ? TInputEvent::MouseDown : TInputEvent::MouseUp;
+        out.button = ButtonOf(e.button.button);
+        const Uint32 mask = SDL_BUTTON(e.button.button);
+        heldButtons = e.type == SDL_MOUSEBUTTONDOWN ? (heldButtons | mask) : (heldButtons & ~mask);
+        out.shift |= ButtonsOf(heldButtons);
+      }
+      return true;
+    }
+    case SDL_MOUSEWHEEL:
+      out.kind = TInputEvent::Wheel;
+      out.window = e.wheel.windowID;
+      out.wheel = e.wheel.y;
+      return true;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      out.window = e.key.windowID;
+      out.shift = ShiftOf(e.key.keysym.mod);
+      // Without a window manager Alt+F4 is only a key; it is the system close command all the same.
+      if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F4 && (e.key.keysym.mod & KMOD_LALT)) {
+        out.kind = TInputEvent::CloseRequest;
+        return true;
+      }
+      out.kind = e.type == SDL_KEYDOWN ? TInputEvent::KeyDown : TInputEvent::KeyUp;
+      out.key = VirtualKey(e.key.keysym);
+      return true;
+    }
+    case SDL_TEXTINPUT: {
+      if (SDL_GetModState() & (KMOD_CTRL | KMOD_LALT)) return false;
+      out.kind = TInputEvent::Text;
+      out.window = e.text.windowID;
+      out.text = Utf8ToCp1250(e.text.text);
+      return !out.text.empty();
+    }
+    default:
+      return false;
+  }
+}
+
+TSdlBackend::TSdlBackend() : impl_(std::make_unique<Impl>()) {}
+
+std::unique_ptr<TSdlBackend> TSdlBackend::Open(std::string& error) {
+  setenv("SDL_VIDEO_X11_WMCLASS", kWmClass, 0);
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_PING, "1");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  // On a server where no window manager has run yet the atom is missing, and SDL would then
+  // not mark the window borderless for a manager that starts later.
+  if (Display* display = XOpenDisplay(nullptr)) {
+    XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    XSync(display, False);
+    XCloseDisplay(display);
+  }
+  std::unique_ptr<TSdlBackend> backend(new TSdlBackend());
+  backend->impl_->arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+  backend->impl_->hand = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+  backend->impl_->ibeam = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
+  SDL_StartTextInput();
+  return backend;
+}
+
+TSdlBackend::~TSdlBackend() {
+  for (SDL_Cursor* c : {impl_->arrow, impl_->hand, impl_->ibeam}) {
+    if (c != nullptr) SDL_FreeCursor(c);
+  }
+  SDL_Quit();
+}
+
+std::unique_ptr<TBackendWindow> TSdlBackend::CreateWindow(const TWindowParams& params) {
+  Uint32 flags = SDL_WINDOW_HIDDEN;
+  if (!params.dialog) flags |= SDL_WINDOW_BORDERLESS;
+  SDL_Window* window = SDL_CreateWindow(Cp1250ToUtf8(params.title).c_str(), params.left, params.top,
+                                        params.width, params.height, flags);
+  if (window == nullptr) return nullptr;
+  if (params.icon != nullptr && params.icon->Width() > 0) {
+    std::vector<Uint32> argb(params.icon->Pixels(), params.icon->Pixels() + params.icon->Width() * params.icon->Height());
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), params.icon->Width(), params.icon->Height(), 32,
+                                                           params.icon->Width() * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (icon != nullptr) {
+      SDL_SetWindowIcon(window, icon);
+      SDL_FreeSurface(icon);
+    }
+  }
+  return std::make_unique<TSdlWindow>(*impl_, window, params.left, params.top);
+}
+
+uint64_t TSdlBackend::NowMs() { return SDL_GetTicks64(); }
+
+bool TSdlBackend::WaitEvent(TInputEvent& event, int timeoutMs) {
+  const uint64_t deadline = NowMs() + static_cast<uint64_t>(std::max(timeoutMs, 0));
+  for (;;) {
+    const uint64_t now = NowMs();
+    int wait = now >= deadline ? 0 : static_cast<int>(std::min<uint64_t>(deadline - now, 1u << 30));
+    if (impl_->heldButtons != 0) wait = std::min(wait, kDragPollMs);
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, wait)) {
+      if (impl_->Translate(e, event)) return true;
+      continue;
+    }
+    if (impl_->heldButtons != 0 && impl_->PollDrag(event)) return true;
+    if (NowMs() >= deadline) return false;
+  }
+}
+
+TPoint TSdlBackend::ScreenSize() {
+  SDL_Rect bounds{0, 0, 1024, 768};
+  SDL_GetDisplayBounds(0, &bounds);
+  return {bounds.w, bounds.h};
+}
+
+int TSdlBackend::PixelsPerInch() {
+  int ppi = 96;
+  if (Display* display = XOpenDisplay(nullptr)) {
+    if (const char* dpi = XGetDefault(display, "Xft", "dpi")) {
+      const int value = std::atoi(dpi);
+      if (value > 0) ppi = value;
+    }
+    XCloseDisplay(display);
+  }
+  return ppi;
+}
+
+std::string TSdlBackend::ClipboardText() {
+  char* text = SDL_GetClipboardText();
+  if (text == nullptr) return {};
+  std::string result = Utf8ToCp1250(text);
+  SDL_free(text);
+  return result;
+}

@@ -1,0 +1,44 @@
+#include "platform/core/resources.h"
+
+#include <strings.h>
+
+#include "platform/core/exceptions.h"
+
+namespace {
+const TResourceModule* currentModule = nullptr;
+}
+
+const TResourceEntry* TResourceModule::Find(const std::string& name,
+                                            const std::string& type) const {
+  // Resource names and types compare without regard to case, as the executable format has it.
+  for (const auto& entry : entries_) {
+    if (strcasecmp(entry.type, type.c_str()) == 0 && strcasecmp(entry.name, name.c_str()) == 0) {
+      return &entry;
+    }
+  }
+  return nullptr;
+}
+
+const TResourceModule& TResourceModule::Current() {
+  static const TResourceModule builtIn(BuiltInResources());
+  return currentModule != nullptr ? *currentModule : builtIn;
+}
+
+void TResourceModule::SetCurrent(const TResourceModule* module) { currentModule = module; }
+
+namespace {
+const TResourceEntry& FindOrThrow(const TResourceModule& module, const std::string& name,
+                                  const std::string& type) {
+  const TResourceEntry* entry = module.Find(name, type);
+  if (entry == nullptr) throw EResNotFound(Messages::ResNotFound(name));
+  return *entry;
+}
+}  // namespace
+
+TResourceStream::TResourceStream(const TResourceModule& module, const std::string& name,
+                                 const std::string& type)
+    : TCustomMemoryStream(nullptr, 0) {
+  const TResourceEntry& entry = FindOrThrow(module, name, type);
+  data_ = entry.data;
+  size_ = static_cast<int64_t>(entry.size);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+
+#include "platform/core/stream.h"
+
+// One resource built into the executable: type, name and language, as the module lists them.
+struct TResourceEntry {
+  const char* type;
+  const char* name;
+  int language;
+  const unsigned char* data;
+  size_t size;
+};
+
+// The resource table of a module. The executable's own is generated at build time; tests swap in
+// tables of their own to show what happens when a resource is missing.
+class TResourceModule {
+ public:
+  explicit TResourceModule(std::span<const TResourceEntry> entries) : entries_(entries) {}
+  // Looks up by type and name only; the language is not asked for.
+  const TResourceEntry* Find(const std::string& name, const std::string& type) const;
+
+  static const TResourceModule& Current();
+  static void SetCurrent(const TResourceModule* module);
+
+ private:
+  std::span<const TResourceEntry> entries_;
+};
+
+// The executable's built-in table, defined by the generated resource source.
+std::span<const TResourceEntry> BuiltInResources();
+
+// A read-only stream over a resource; "Resource %s not found" when there is none.
+class TResourceStream : public TCustomMemoryStream {
+ public:
+  TResourceStream(const TResourceModule& module, const std::string& name, const std::string& type);
+};

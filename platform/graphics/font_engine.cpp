@@ -1,0 +1,172 @@
+#include "platform/graphics/font_engine.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+
+#include <cmath>
+#include <map>
+#include <strings.h>
+#include <tuple>
+
+#include "platform/core/cp1250.h"
+#include "platform/graphics/font.h"
+
+namespace {
+
+constexpr const char* kSubstituteFamily = "DejaVu Sans";
+
+FT_Library Library() {
+  static FT_Library library = [] {
+    FT_Library lib = nullptr;
+    FT_Init_FreeType(&lib);
+    return lib;
+  }();
+  return library;
+}
+
+struct FaceFile {
+  std::string file;
+  int index = 0;
+  std::string family;
+  bool hasBold = false;
+};
+
+// Asks fontconfig for a family; empty file when nothing matched at all.
+FaceFile Match(const std::string& family, bool bold) {
+  FaceFile result;
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult status = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &status);
+  if (match != nullptr) {
+    FcChar8* file = nullptr;
+    FcChar8* matched = nullptr;
+    int index = 0;
+    int weight = FC_WEIGHT_REGULAR;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+      result.file = reinterpret_cast<const char*>(file);
+    }
+    if (FcPatternGetString(match, FC_FAMILY, 0, &matched) == FcResultMatch) {
+      result.family = reinterpret_cast<const char*>(matched);
+    }
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+    result.index = index;
+    result.hasBold = weight >= FC_WEIGHT_DEMIBOLD;
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+  return result;
+}
+
+// The requested family when the system has it, else the one substitute, so that the window looks
+// the same wherever the named fonts are missing.
+FaceFile Resolve(const std::string& family, bool bold) {
+  FaceFile face = Match(family, bold);
+  if (strcasecmp(face.family.c_str(), family.c_str()) != 0) face = Match(kSubstituteFamily, bold);
+  return face;
+}
+
+int PixelHeightOf(const TFont& font, FT_Face face) {
+  if (font.Height() < 0) return -font.Height();
+  if (font.Height() == 0) return 11;
+  // A positive height is the whole cell; the em is the part of it without the leading.
+  const double cell = face->ascender - face->descender;
+  return std::max(1, static_cast<int>(std::lround(font.Height() * face->units_per_EM / cell)));
+}
+
+}  // namespace
+
+struct TFontFace::Impl {
+  FT_Face face = nullptr;
+};
+
+TFontFace& TFontFace::For(const TFont& font) {
+  using Key = std::tuple<std::string, int, bool, bool>;
+  static std::map<Key, std::unique_ptr<TFontFace>> faces;
+  const bool bold = (font.Style() & fsBold) != 0;
+  const bool mono = font.Quality() == fqNonAntialiased;
+  const Key key{font.Name(), font.Height(), bold, mono};
+  auto it = faces.find(key);
+  if (it == faces.end()) {
+    const FaceFile file = Resolve(font.Name(), bold);
+    FT_Face probe = nullptr;
+    int pixels = font.Height() < 0 ? -font.Height() : 11;
+    if (!file.file.empty() && FT_New_Face(Library(), file.file.c_str(), file.index, &probe) == 0) {
+      pixels = PixelHeightOf(font, probe);
+      FT_Done_Face(probe);
+    }
+    auto face = std::make_unique<TFontFace>(file.file, file.index, file.family, pixels,
+                                            bold && !file.hasBold, mono);
+    it = faces.emplace(key, std::move(face)).first;
+  }
+  return *it->second;
+}
+
+TFontFace::TFontFace(const std::string& file, int index, const std::string& family,
+                     int pixelHeight, bool syntheticBold, bool mono)
+    : impl_(std::make_unique<Impl>()), family_(family), bold_(syntheticBold), mono_(mono) {
+  if (file.empty() || FT_New_Face(Library(), file.c_str(), index, &impl_->face) != 0) {
+    impl_->face = nullptr;
+    return;
+  }
+  FT_Face face = impl_->face;
+  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight));
+  const double scale = static_cast<double>(pixelHeight) / face->units_per_EM;
+  ascent_ = static_cast<int>(std::lround(face->ascender * scale));
+  descent_ = static_cast<int>(std::lround(-face->descender * scale));
+}
+
+TFontFace::~TFontFace() {
+  if (impl_->face != nullptr) FT_Done_Face(impl_->face);
+}
+
+const TGlyph& TFontFace::Glyph(unsigned char ch) {
+  if (!rendered_[ch]) {
+    Render(ch, glyphs_[ch]);
+    rendered_[ch] = true;
+  }
+  return glyphs_[ch];
+}
+
+int TFontFace::TextWidth(std::string_view text) {
+  int width = 0;
+  for (char ch : text) width += Glyph(static_cast<unsigned char>(ch)).advance;
+  return width;
+}
+
+void TFontFace::Render(unsigned char ch, TGlyph& glyph) {
+  FT_Face face = impl_->face;
+  const char32_t code = Cp1250ToUnicode(ch);
+  if (face == nullptr || code == 0 || code < 0x20) return;
+  const FT_Int32 flags = mono_ ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT;
+  if (FT_Load_Char(face, code, FT_LOAD_DEFAULT | flags) != 0) return;
+  FT_GlyphSlot slot = face->glyph;
+  if (bold_) FT_GlyphSlot_Embolden(slot);
+  if (FT_Render_Glyph(slot, mono_ ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  glyph.left = slot->bitmap_left;
+  glyph.top = slot->bitmap_top;
+  glyph.width = static_cast<int>(bitmap.width);
+  glyph.height = static_cast<int>(bitmap.rows);
+  glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+  glyph.coverage.assign(static_cast<size_t>(glyph.width) * glyph.height, 0);
+  for (int y = 0; y < glyph.height; ++y) {
+    const unsigned char* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
+    for (int x = 0; x < glyph.width; ++x) {
+      uint8_t value = 0;
+      if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+        value = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+      } else {
+        value = row[x];
+      }
+      glyph.coverage[static_cast<size_t>(y) * glyph.width + x] = value;
+    }
+  }
+}

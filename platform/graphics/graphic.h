@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+class TCanvas;
+
+// A picture that can be loaded from a file and drawn at its own size.
+class TGraphic {
+ public:
+  virtual ~TGraphic() = default;
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  virtual void LoadFromBytes(std::string bytes) = 0;
+  virtual void Draw(TCanvas& canvas, int x, int y) = 0;
+};
+
+// Holds one graphic; the kind is chosen from the file name's extension.
+class TPicture {
+ public:
+  // Reads the whole file (shared for reading) and parses it; on failure the old graphic stays.
+  void LoadFromFile(const std::string& path);
+  TGraphic* Graphic() const { return graphic_.get(); }
+  void SetGraphic(std::unique_ptr<TGraphic> graphic) { graphic_ = std::move(graphic); }
+
+ private:
+  std::unique_ptr<TGraphic> graphic_;
+};

@@ -1,0 +1,136 @@
+#include "platform/graphics/jpeg_image.h"
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include "platform/core/exceptions.h"
+
+namespace {
+
+struct ErrorManager {
+  jpeg_error_mgr base;
+  jmp_buf jump;
+};
+
+void ErrorExit(j_common_ptr cinfo) {
+  longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+void IgnoreMessage(j_common_ptr, int) {}
+
+struct HeaderInfo {
+  int width = 0;
+  int height = 0;
+  bool grayscale = false;
+  bool progressive = false;
+};
+
+void AttachSource(jpeg_decompress_struct& cinfo, const std::string& data) {
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.data()),
+               static_cast<unsigned long>(data.size()));
+}
+
+// Returns 0, or the decoder's message number on failure.
+int ParseHeader(const std::string& data, HeaderInfo& info) {
+  jpeg_decompress_struct cinfo{};
+  ErrorManager err{};
+  cinfo.err = jpeg_std_error(&err.base);
+  err.base.error_exit = ErrorExit;
+  err.base.emit_message = IgnoreMessage;
+  if (setjmp(err.jump) != 0) {
+    const int code = err.base.msg_code;
+    jpeg_destroy_decompress(&cinfo);
+    return code;
+  }
+  jpeg_create_decompress(&cinfo);
+  AttachSource(cinfo, data);
+  jpeg_read_header(&cinfo, TRUE);
+  info.width = static_cast<int>(cinfo.image_width);
+  info.height = static_cast<int>(cinfo.image_height);
+  info.grayscale = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+  info.progressive = cinfo.progressive_mode != 0;
+  jpeg_destroy_decompress(&cinfo);
+  return 0;
+}
+
+// Decodes into `target` (already sized); rows not reached stay as they are. Returns 0 or the
+// decoder's message number.
+int DecodeInto(const std::string& data, TBitmap& target) {
+  jpeg_decompress_struct cinfo{};
+  ErrorManager err{};
+  cinfo.err = jpeg_std_error(&err.base);
+  err.base.error_exit = ErrorExit;
+  err.base.emit_message = IgnoreMessage;
+  JSAMPLE* volatile row = nullptr;
+  if (setjmp(err.jump) != 0) {
+    const int code = err.base.msg_code;
+    jpeg_destroy_decompress(&cinfo);
+    delete[] row;
+    return code;
+  }
+  jpeg_create_decompress(&cinfo);
+  AttachSource(cinfo, data);
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.dct_method = JDCT_FLOAT;
+  cinfo.do_block_smoothing = TRUE;
+  cinfo.do_fancy_upsampling = TRUE;
+  cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  const int width = static_cast<int>(cinfo.output_width);
+  row = new JSAMPLE[static_cast<size_t>(width) * 3];
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const int y = static_cast<int>(cinfo.output_scanline);
+    JSAMPROW rows[1] = {row};
+    jpeg_read_scanlines(&cinfo, rows, 1);
+    if (y >= target.Height()) continue;
+    TPixel* out = target.Pixels() + static_cast<size_t>(y) * target.Width();
+    for (int x = 0; x < width && x < target.Width(); ++x) {
+      out[x] = (TPixel{row[3 * x]} << 16) | (TPixel{row[3 * x + 1]} << 8) | row[3 * x + 2];
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  delete[] row;
+  return 0;
+}
+
+}  // namespace
+
+void TJPEGImage::LoadFromBytes(std::string bytes) {
+  HeaderInfo info;
+  const int code = ParseHeader(bytes, info);
+  if (code != 0) throw EJPEG(Messages::JpegError(code));
+  data_ = std::move(bytes);
+  width_ = info.width;
+  height_ = info.height;
+  grayscale_ = info.grayscale;
+  progressive_ = info.progressive;
+  decoded_.reset();
+}
+
+const TBitmap& TJPEGImage::Bitmap() {
+  if (decoded_ == nullptr) {
+    decoded_ = std::make_unique<TBitmap>();
+    decoded_->Canvas().Brush().Color = clBlack;
+    decoded_->SetSize(width_, height_);
+    const int code = DecodeInto(data_, *decoded_);
+    if (code != 0) throw EJPEG(Messages::JpegError(code));
+  }
+  return *decoded_;
+}
+
+void TJPEGImage::Draw(TCanvas& canvas, int x, int y) {
+  if (decoded_ != nullptr) {
+    canvas.Draw(x, y, *decoded_);
+    return;
+  }
+  try {
+    Bitmap();
+  } catch (const EJPEG&) {
+    canvas.Draw(x, y, *decoded_);
+    throw;
+  }
+  canvas.Draw(x, y, *decoded_);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/graphic.h"
+
+// A JPEG picture: the header is parsed when loaded, the image is decoded once, at the first
+// drawing (full size, floating-point inverse DCT, block smoothing, 24-bit colour) and kept.
+// Failures are "JPEG error #n" with the decoder's message number.
+class TJPEGImage : public TGraphic {
+ public:
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  bool Grayscale() const { return grayscale_; }
+  bool ProgressiveEncoding() const { return progressive_; }
+  bool Decoded() const { return decoded_ != nullptr; }
+
+  void LoadFromBytes(std::string bytes) override;
+  void Draw(TCanvas& canvas, int x, int y) override;
+  // Decodes now if not done yet; a decoding error is raised once, what was decoded is kept.
+  const TBitmap& Bitmap();
+
+ private:
+  std::string data_;
+  int width_ = 0;
+  int height_ = 0;
+  bool grayscale_ = false;
+  bool progressive_ = false;
+  std::unique_ptr<TBitmap> decoded_;
+};

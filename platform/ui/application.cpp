@@ -1,0 +1,182 @@
+#include "platform/ui/application.h"
+
+#include <algorithm>
+#include <climits>
+#include <csignal>
+
+#include "platform/core/exceptions.h"
+#include "platform/ui/form.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/timer.h"
+
+TApplication Application;
+
+namespace {
+bool IsInput(TInputEvent::Kind kind) {
+  switch (kind) {
+    case TInputEvent::MouseDown:
+    case TInputEvent::MouseUp:
+    case TInputEvent::MouseMove:
+    case TInputEvent::Wheel:
+    case TInputEvent::KeyDown:
+    case TInputEvent::KeyUp:
+    case TInputEvent::Text:
+    case TInputEvent::CloseRequest:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+void TApplication::SetBackend(std::unique_ptr<TBackend> backend) {
+  // Timers belong to the clock of the backend they were started on.
+  timers_.clear();
+  backend_ = std::move(backend);
+}
+
+void TApplication::Initialize() {
+  // A file size limit must end a write short ("Stream write error"), not the process.
+  std::signal(SIGXFSZ, SIG_IGN);
+  terminated_ = false;
+  minimized_ = false;
+}
+
+void TApplication::AdoptForm(TForm* form) {
+  forms_.push_back(form);
+  if (mainForm_ == nullptr) mainForm_ = form;
+  form->DoCreate();
+}
+
+void TApplication::Run() {
+  if (mainForm_ == nullptr) return;
+  mainForm_->Show();
+  while (!terminated_) HandleMessage(INT_MAX);
+  Finalize();
+}
+
+void TApplication::Finalize() {
+  for (TForm* form : forms_) form->Hide();
+  std::vector<TForm*> forms = std::move(forms_);
+  forms_.clear();
+  mainForm_ = nullptr;
+  for (auto it = forms.rbegin(); it != forms.rend(); ++it) delete *it;
+}
+
+int TApplication::MsToNextTimer() {
+  if (timers_.empty()) return INT_MAX;
+  const uint64_t now = backend_->NowMs();
+  uint64_t next = UINT64_MAX;
+  for (TTimer* t : timers_) next = std::min(next, t->DueAt());
+  if (next <= now) return 0;
+  return static_cast<int>(std::min<uint64_t>(next - now, INT_MAX));
+}
+
+void TApplication::HandleMessage(int maxWaitMs) {
+  TInputEvent event;
+  const int wait = std::max(0, std::min(maxWaitMs, MsToNextTimer()));
+  if (backend_->WaitEvent(event, wait)) {
+    Dispatch(event);
+  } else {
+    DeliverTimers();
+  }
+  PaintForms();
+}
+
+void TApplication::DeliverTimers() {
+  const uint64_t now = backend_->NowMs();
+  const std::vector<TTimer*> due = timers_;
+  for (TTimer* timer : due) {
+    // A handler may have stopped or destroyed a later timer of this round.
+    if (std::find(timers_.begin(), timers_.end(), timer) == timers_.end()) continue;
+    if (timer->DueAt() > now) continue;
+    try {
+      timer->Tick(now);
+    } catch (...) {
+      HandleException(std::current_exception());
+    }
+  }
+}
+
+void TApplication::PaintForms() {
+  for (TForm* form : forms_) form->Update();
+}
+
+void TApplication::Dispatch(const TInputEvent& event) {
+  if (event.kind == TInputEvent::Quit) {
+    terminated_ = true;
+    return;
+  }
+  if (event.kind == TInputEvent::Minimized && mainForm_ != nullptr &&
+      mainForm_->Window() != nullptr && event.window == mainForm_->Window()->Id()) {
+    minimized_ = true;
+  }
+  if (event.kind == TInputEvent::Restored && mainForm_ != nullptr &&
+      mainForm_->Window() != nullptr && event.window == mainForm_->Window()->Id()) {
+    minimized_ = false;
+  }
+  auto& boxes = boxes_;
+  if (!boxes.empty()) {
+    TMessageBox* top = boxes.back();
+    if (event.window == top->WindowId()) {
+      top->HandleEvent(event);
+      return;
+    }
+    // While the box is open the other windows are disabled: they still repaint, but take no
+    // input.
+    if (IsInput(event.kind)) return;
+  }
+  for (TForm* form : forms_) {
+    if (form->Window() != nullptr && form->Window()->Id() == event.window) {
+      try {
+        form->HandleEvent(event);
+      } catch (...) {
+        HandleException(std::current_exception());
+      }
+      return;
+    }
+  }
+}
+
+void TApplication::Minimize() {
+  if (minimized_ || mainForm_ == nullptr || mainForm_->Window() == nullptr) return;
+  mainForm_->Window()->Minimize();
+  minimized_ = true;
+}
+
+void TApplication::Restore() {
+  if (!minimized_ || mainForm_ == nullptr || mainForm_->Window() == nullptr) return;
+  mainForm_->Window()->Restore();
+  minimized_ = false;
+}
+
+std::string TApplication::MessageText(const std::string& message) {
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+  return message;
+}
+
+void TApplication::HandleException(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    ShowException(e.what());
+  } catch (...) {
+    ShowException("Unknown error");
+  }
+}
+
+void TApplication::ShowException(const std::string& message) {
+  TMessageBox box(*backend_, title_, MessageText(message), icon_.get());
+  auto& boxes = boxes_;
+  boxes.push_back(&box);
+  // The box's own loop: timers keep ticking and windows keep painting while it is open.
+  while (!box.Done() && !terminated_) HandleMessage(INT_MAX);
+  boxes.pop_back();
+  if (mainForm_ != nullptr && mainForm_->Window() != nullptr && !minimized_) {
+    mainForm_->Window()->Raise();
+  }
+}
+
+void TApplication::RegisterTimer(TTimer* timer) { timers_.push_back(timer); }
+
+void TApplication::UnregisterTimer(TTimer* timer) { std::erase(timers_, timer); }

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/bitmap.h"
+#include "platform/ui/backend.h"
+
+class TForm;
+class TTimer;
+class TMessageBox;
+
+// The application object: title, main form, message loop, timers and the default exception
+// handler. There is one, `Application`.
+class TApplication {
+ public:
+  void SetBackend(std::unique_ptr<TBackend> backend);
+  TBackend& Backend() { return *backend_; }
+  bool HasBackend() const { return backend_ != nullptr; }
+
+  void Initialize();
+  const std::string& Title() const { return title_; }
+  void SetTitle(const std::string& title) { title_ = title; }
+  void SetIcon(std::unique_ptr<TBitmap> icon) { icon_ = std::move(icon); }
+  const TBitmap* Icon() const { return icon_.get(); }
+
+  // Creates a form; the first one becomes the main form.
+  template <typename T>
+  void CreateForm(T*& reference) {
+    T* form = new T(nullptr);
+    reference = form;
+    AdoptForm(form);
+  }
+  void AdoptForm(TForm* form);
+  TForm* MainForm() const { return mainForm_; }
+
+  // Shows the main form and processes messages until Terminate, then hides and destroys it.
+  void Run();
+  // One turn of the loop: waits at most maxWaitMs for an event (less when a timer falls due),
+  // handles it, delivers due timer ticks when nothing else is waiting, paints.
+  void HandleMessage(int maxWaitMs);
+  void Terminate() { terminated_ = true; }
+  bool Terminated() const { return terminated_; }
+  // Hides and destroys the forms, as the end of Run does.
+  void Finalize();
+
+  void Minimize();
+  void Restore();
+  bool Minimized() const { return minimized_; }
+
+  // The default exception handler: a modal error box titled with the application title.
+  void HandleException(std::exception_ptr error);
+  void ShowException(const std::string& message);
+  // The text shown for a message: "." added when the last character sorts after ".".
+  static std::string MessageText(const std::string& message);
+  bool ModalOpen() const { return !boxes_.empty(); }
+  // Milliseconds until the next timer falls due (0 when one is due, INT_MAX with none running).
+  int MsToNextTimer();
+
+  void RegisterTimer(TTimer* timer);
+  void UnregisterTimer(TTimer* timer);
+
+ private:
+  void Dispatch(const TInputEvent& event);
+  void DeliverTimers();
+  void PaintForms();
+
+  std::unique_ptr<TBackend> backend_;
+  std::string title_;
+  std::unique_ptr<TBitmap> icon_;
+  TForm* mainForm_ = nullptr;
+  std::vector<TForm*> forms_;
+  std::vector<TTimer*> timers_;
+  bool terminated_ = false;
+  bool minimized_ = false;
+  std::vector<TMessageBox*> boxes_;
+};
+
+extern TApplication Application;

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/geometry.h"
+#include "platform/ui/events.h"
+
+class TBitmap;
+
+// What arrives from the window system, already in the program's terms: client co-ordinates,
+// Windows virtual-key codes and cp1250 text.
+struct TInputEvent {
+  enum Kind {
+    None,
+    MouseDown,
+    MouseUp,
+    MouseMove,
+    MouseLeave,
+    Wheel,
+    KeyDown,
+    KeyUp,
+    Text,
+    CloseRequest,  // the system close command (Alt+F4, the window manager, the taskbar menu)
+    Quit,          // the session ends: leave the loop without the close path
+    Exposed,
+    Activated,
+    Deactivated,
+    Minimized,
+    Restored,
+    Wake,
+  };
+  Kind kind = None;
+  uint32_t window = 0;
+  int x = 0;
+  int y = 0;
+  TMouseButton button = mbLeft;
+  TShiftState shift = 0;
+  uint16_t key = 0;
+  int wheel = 0;
+  std::string text;
+};
+
+struct TWindowParams {
+  std::string title;  // cp1250
+  std::string text;   // what a dialog says, for the record (cp1250)
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  bool dialog = false;
+  const TBitmap* icon = nullptr;
+};
+
+class TBackendWindow {
+ public:
+  virtual ~TBackendWindow() = default;
+  virtual uint32_t Id() const = 0;
+  virtual void Move(int left, int top) = 0;
+  virtual TPoint Position() const = 0;
+  virtual void Show() = 0;
+  virtual void Hide() = 0;
+  virtual void Minimize() = 0;
+  virtual void Restore() = 0;
+  virtual bool Minimized() const = 0;
+  virtual void Raise() = 0;
+  virtual void SetCursor(TCursor cursor) = 0;
+  // Puts the given rectangles of the window's back buffer on the screen.
+  virtual void Present(const TBitmap& buffer, const std::vector<TRect>& rects) = 0;
+};
+
+class TBackend {
+ public:
+  virtual ~TBackend() = default;
+  virtual std::unique_ptr<TBackendWindow> CreateWindow(const TWindowParams& params) = 0;
+  // Milliseconds on a monotonic clock.
+  virtual uint64_t NowMs() = 0;
+  // The next event, waiting at most timeoutMs; false when the time ran out first.
+  virtual bool WaitEvent(TInputEvent& event, int timeoutMs) = 0;
+  virtual TPoint ScreenSize() = 0;
+  virtual int PixelsPerInch() = 0;
+  virtual std::string ClipboardText() = 0;  // cp1250
+  // A system timer is a limited resource; false when none is left.
+  virtual bool AllocateTimer() { return true; }
+  virtual void ReleaseTimer() {}
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/events.h"
+
+// Something with a name that an owner destroys with itself, in reverse order of creation.
+class TComponent : public TObject {
+ public:
+  explicit TComponent(TComponent* owner);
+  ~TComponent() override;
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
+
+  const std::string& Name() const { return name_; }
+  void SetName(const std::string& name) { name_ = name; }
+  TComponent* Owner() const { return owner_; }
+  const std::vector<TComponent*>& Components() const { return components_; }
+  TComponent* FindComponent(const std::string& name) const;
+
+  // While a design is applied, setters store and skip work that the end of loading redoes.
+  bool Loading() const { return loading_; }
+  void SetLoading(bool loading) { loading_ = loading; }
+  virtual void Loaded() { loading_ = false; }
+
+ private:
+  void RemoveComponent(TComponent* component);
+
+  std::string name_;
+  TComponent* owner_;
+  std::vector<TComponent*> components_;
+  bool loading_ = false;
+};

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <string>
+
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/font.h"
+#include "platform/graphics/geometry.h"
+#include "platform/ui/component.h"
+
+class TWinControl;
+class TForm;
+
+// The base of everything on a form: a rectangle in its parent's client area that paints itself
+// and reacts to the mouse.
+class TControl : public TComponent {
+ public:
+  explicit TControl(TComponent* owner);
+  ~TControl() override;
+
+  TWinControl* Parent() const { return parent_; }
+  virtual void SetParent(TWinControl* parent);
+
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void SetLeft(int v) { SetBounds(v, top_, width_, height_); }
+  void SetTop(int v) { SetBounds(left_, v, width_, height_); }
+  void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
+  void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
+  virtual void SetBounds(int left, int top, int width, int height);
+  TRect BoundsRect() const { return Bounds(left_, top_, width_, height_); }
+  TRect ClientRect() const { return {0, 0, width_, height_}; }
+
+  bool Visible() const { return visible_; }
+  virtual void SetVisible(bool visible);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  // Visible itself and through every parent up to the form.
+  bool Showing() const;
+
+  TColor Color() const { return color_; }
+  void SetColor(TColor color);
+  TCursor Cursor() const { return cursor_; }
+  void SetCursor(TCursor cursor) { cursor_ = cursor; }
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& caption);
+  TFont& Font() { return font_; }
+  bool ParentFont() const { return parentFont_; }
+  void SetParentFont(bool parentFont);
+
+  // The form this control sits on, and its place there.
+  TForm* Form() const;
+  TPoint FormOrigin() const;
+  // The part of the control that can show: its rectangle cut by every parent, in form
+  // co-ordinates; empty while it or a parent is hidden.
+  TRect VisibleFormRect() const;
+  void Invalidate();
+
+  // Painting: the canvas is offset to the control's origin and clipped.
+  virtual void Paint(TCanvas& canvas);
+  virtual bool IsWindowed() const { return false; }
+
+  // Mouse input in client co-ordinates; the defaults raise the events.
+  virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+  virtual void MouseMove(TShiftState shift, int x, int y);
+  virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+  virtual void MouseWheel(int) {}
+  virtual void MouseEnter() {}
+  virtual void MouseLeave() {}
+  virtual void Click();
+
+  TNotifyEvent OnClick;
+  TMouseEvent OnMouseDown;
+  TMouseEvent OnMouseUp;
+  TMouseMoveEvent OnMouseMove;
+  TNotifyEvent OnResize;
+
+  void ParentFontChanged();
+
+ protected:
+  virtual void FontChanged();
+  virtual void Resize();
+  virtual void VisibleChanged() {}
+
+ private:
+  TWinControl* parent_ = nullptr;
+  int left_ = 0;
+  int top_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  bool visible_ = true;
+  bool enabled_ = true;
+  TColor color_ = clBtnFace;
+  TCursor cursor_ = crDefault;
+  std::string caption_;
+  TFont font_;
+  bool parentFont_ = true;
+  bool applyingParentFont_ = false;
+};

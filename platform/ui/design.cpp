@@ -1,0 +1,334 @@
+#include "platform/ui/design.h"
+
+#include <cctype>
+
+#include "platform/core/cp1250.h"
+#include "platform/core/exceptions.h"
+#include "platform/ui/form.h"
+
+void RegisterStandardClasses(TDesignRegistry& registry);
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& source, int line, const std::string& what) {
+  throw EDesignError(source + ":" + std::to_string(line) + ": " + what);
+}
+
+struct Token {
+  enum Kind { End, Name, Integer, String, Symbol };
+  Kind kind = End;
+  std::string text;
+  long long integer = 0;
+  int line = 1;
+};
+
+class Lexer {
+ public:
+  Lexer(const std::string& text, const std::string& source) : text_(text), source_(source) {}
+
+  Token Next() {
+    SkipBlanks();
+    Token token;
+    token.line = line_;
+    if (pos_ >= text_.size()) return token;
+    const char c = text_[pos_];
+    if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') return NameToken(token);
+    if (std::isdigit(static_cast<unsigned char>(c)) || c == '-') return NumberToken(token);
+    if (c == '"') return StringToken(token);
+    if (c == '{' || c == '}' || c == '=' || c == '[' || c == ']' || c == ',') {
+      token.kind = Token::Symbol;
+      token.text = std::string(1, c);
+      ++pos_;
+      return token;
+    }
+    Fail(source_, line_, std::string("unexpected character '") + c + "'");
+  }
+
+ private:
+  void SkipBlanks() {
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c == '\n') {
+        ++line_;
+        ++pos_;
+      } else if (c == '#') {
+        while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
+      } else if (std::isspace(static_cast<unsigned char>(c))) {
+        ++pos_;
+      } else {
+        break;
+      }
+    }
+  }
+
+  Token NameToken(Token& token) {
+    const size_t start = pos_;
+    while (pos_ < text_.size() &&
+           (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_' ||
+            text_[pos_] == '.')) {
+      ++pos_;
+    }
+    token.kind = Token::Name;
+    token.text = text_.substr(start, pos_ - start);
+    return token;
+  }
+
+  Token NumberToken(Token& token) {
+    const size_t start = pos_;
+    if (text_[pos_] == '-') ++pos_;
+    int base = 10;
+    if (text_.compare(pos_, 2, "0x") == 0) {
+      base = 16;
+      pos_ += 2;
+    }
+    const size_t digits = pos_;
+    while (pos_ < text_.size() && std::isxdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+    const std::string number = text_.substr(digits, pos_ - digits);
+    if (number.empty() || number.size() > 12) Fail(source_, line_, "malformed number");
+    for (char d : number) {
+      if (base == 10 && !std::isdigit(static_cast<unsigned char>(d))) {
+        Fail(source_, line_, "malformed number");
+      }
+    }
+    token.kind = Token::Integer;
+    token.integer = std::stoll(number, nullptr, base) * (text_[start] == '-' ? -1 : 1);
+    return token;
+  }
+
+  Token StringToken(Token& token) {
+    ++pos_;
+    std::string utf8;
+    while (pos_ < text_.size() && text_[pos_] != '"') {
+      if (text_[pos_] == '\n') Fail(source_, line_, "string not closed");
+      if (text_[pos_] == '\\' && pos_ + 1 < text_.size()) ++pos_;
+      utf8 += text_[pos_++];
+    }
+    if (pos_ >= text_.size()) Fail(source_, line_, "string not closed");
+    ++pos_;
+    token.kind = Token::String;
+    token.text = Utf8ToCp1250(utf8);
+    return token;
+  }
+
+  const std::string& text_;
+  const std::string& source_;
+  size_t pos_ = 0;
+  int line_ = 1;
+};
+
+class Parser {
+ public:
+  Parser(const std::string& text, const std::string& source) : lexer_(text, source), source_(source) {
+    Advance();
+  }
+
+  TDesignObject Root() {
+    TDesignObject root = Object();
+    if (current_.kind != Token::End) Fail(source_, current_.line, "text after the form's end");
+    return root;
+  }
+
+ private:
+  void Advance() { current_ = lexer_.Next(); }
+
+  bool IsSymbol(const char* s) const { return current_.kind == Token::Symbol && current_.text == s; }
+
+  void Expect(const char* symbol) {
+    if (!IsSymbol(symbol)) Fail(source_, current_.line, std::string("expected '") + symbol + "'");
+    Advance();
+  }
+
+  std::string ExpectName(const char* what) {
+    if (current_.kind != Token::Name) Fail(source_, current_.line, std::string("expected ") + what);
+    std::string name = current_.text;
+    Advance();
+    return name;
+  }
+
+  TDesignObject Object() {
+    TDesignObject object;
+    object.line = current_.line;
+    object.className = ExpectName("a class name");
+    object.name = ExpectName("an object name");
+    Expect("{");
+    Body(object);
+    return object;
+  }
+
+  void Body(TDesignObject& object) {
+    while (!IsSymbol("}")) {
+      if (current_.kind == Token::End) Fail(source_, object.line, "object '" + object.name + "' not closed");
+      const Token first = current_;
+      const std::string name = ExpectName("a property or an object");
+      if (IsSymbol("=")) {
+        Advance();
+        object.properties.push_back({name, Value(), first.line});
+      } else {
+        // A nested object: the name read was its class.
+        TDesignObject child;
+        child.line = first.line;
+        child.className = name;
+        child.name = ExpectName("an object name");
+        Expect("{");
+        Body(child);
+        object.children.push_back(std::move(child));
+      }
+    }
+    Advance();
+  }
+
+  TDesignValue Value() {
+    TDesignValue value;
+    value.line = current_.line;
+    switch (current_.kind) {
+      case Token::Integer:
+        value.kind = TDesignValue::Integer;
+        value.integer = current_.integer;
+        Advance();
+        return value;
+      case Token::String:
+        value.kind = TDesignValue::String;
+        value.text = current_.text;
+        Advance();
+        return value;
+      case Token::Name:
+        value.kind = TDesignValue::Identifier;
+        value.text = current_.text;
+        Advance();
+        return value;
+      default:
+        break;
+    }
+    if (!IsSymbol("[")) Fail(source_, current_.line, "expected a value");
+    Advance();
+    value.kind = TDesignValue::List;
+    while (!IsSymbol("]")) {
+      value.items.push_back(Value());
+      if (current_.kind == Token::End) Fail(source_, value.line, "list not closed");
+      // Commas between items are optional, so a list of lines reads like the lines themselves.
+      if (IsSymbol(",")) Advance();
+    }
+    Advance();
+    return value;
+  }
+
+  Lexer lexer_;
+  const std::string& source_;
+  Token current_;
+};
+
+void ApplyProperties(TComponent& target, const TDesignObject& object,
+                     const THandlerTable& handlers, const std::string& source) {
+  for (const TDesignProperty& property : object.properties) {
+    const auto* setters = TDesignRegistry::Instance().Setters(property.name);
+    bool applied = false;
+    try {
+      if (setters != nullptr) {
+        for (const auto& setter : *setters) {
+          if (setter(target, property.value, handlers)) {
+            applied = true;
+            break;
+          }
+        }
+      }
+    } catch (const EDesignError& e) {
+      Fail(source, property.line, "property '" + property.name + "' of '" + object.name + "': " + e.what());
+    }
+    if (!applied) {
+      Fail(source, property.line, "unknown property '" + property.name + "' of " + object.className);
+    }
+  }
+}
+
+void CreateChildren(TForm& form, TWinControl* parent, const TDesignObject& object,
+                    const THandlerTable& handlers, const std::string& source,
+                    std::vector<TComponent*>& created) {
+  for (const TDesignObject& child : object.children) {
+    TComponent* component = TDesignRegistry::Instance().Create(child.className, &form);
+    if (component == nullptr) Fail(source, child.line, "unknown class " + child.className);
+    component->SetName(child.name);
+    component->SetLoading(true);
+    created.push_back(component);
+    if (auto* control = dynamic_cast<TControl*>(component)) {
+      if (parent == nullptr) Fail(source, child.line, child.name + " needs a parent control");
+      control->SetParent(parent);
+    }
+    ApplyProperties(*component, child, handlers, source);
+    if (!child.children.empty()) {
+      auto* container = dynamic_cast<TWinControl*>(component);
+      if (container == nullptr) Fail(source, child.line, child.name + " cannot hold controls");
+      CreateChildren(form, container, child, handlers, source, created);
+    }
+  }
+}
+
+}  // namespace
+
+int TDesignValue::Int() const {
+  if (kind != Integer) throw EDesignError("a whole number is expected");
+  return static_cast<int>(integer);
+}
+
+const std::string& TDesignValue::Str() const {
+  if (kind != String) throw EDesignError("a string is expected");
+  return text;
+}
+
+const std::string& TDesignValue::Ident() const {
+  if (kind != Identifier) throw EDesignError("a name is expected");
+  return text;
+}
+
+bool TDesignValue::Bool() const {
+  if (kind == Identifier && text == "true") return true;
+  if (kind == Identifier && text == "false") return false;
+  throw EDesignError("true or false is expected");
+}
+
+std::vector<std::string> TDesignValue::Strings() const {
+  if (kind != List) throw EDesignError("a list of strings is expected");
+  std::vector<std::string> strings;
+  for (const auto& item : items) strings.push_back(item.Str());
+  return strings;
+}
+
+TDesignObject ParseDesign(const std::string& text, const std::string& source) {
+  return Parser(text, source).Root();
+}
+
+void LoadDesign(TForm& form, const TDesignObject& root, const THandlerTable& handlers,
+                const std::string& source) {
+  form.SetName(root.name);
+  form.SetLoading(true);
+  std::vector<TComponent*> created;
+  ApplyProperties(form, root, handlers, source);
+  CreateChildren(form, &form, root, handlers, source, created);
+  for (TComponent* component : created) component->Loaded();
+  form.Loaded();
+}
+
+TDesignRegistry& TDesignRegistry::Instance() {
+  static TDesignRegistry registry;
+  return registry;
+}
+
+TDesignRegistry::TDesignRegistry() { RegisterStandardClasses(*this); }
+
+void TDesignRegistry::RegisterClass(const std::string& name, Factory factory) {
+  classes_[name] = std::move(factory);
+}
+
+void TDesignRegistry::RegisterProperty(const std::string& name, Setter setter) {
+  properties_[name].push_back(std::move(setter));
+}
+
+TComponent* TDesignRegistry::Create(const std::string& className, TComponent* owner) const {
+  const auto it = classes_.find(className);
+  return it == classes_.end() ? nullptr : it->second(owner);
+}
+
+const std::vector<TDesignRegistry::Setter>* TDesignRegistry::Setters(
+    const std::string& property) const {
+  const auto it = properties_.find(property);
+  return it == properties_.end() ? nullptr : &it->second;
+}

@@ -1,0 +1,314 @@
+#include "platform/ui/form.h"
+
+#include <algorithm>
+
+#include "platform/core/system.h"
+#include "platform/ui/application.h"
+
+namespace {
+bool IsInside(const TControl* control, const TControl* ancestor) {
+  for (const TControl* c = control; c != nullptr; c = c->Parent()) {
+    if (c == ancestor) return true;
+  }
+  return false;
+}
+
+constexpr size_t kMaxDirtyRects = 8;
+}  // namespace
+
+TForm::TForm(TComponent* owner) : TWinControl(owner) {}
+
+TForm::~TForm() {
+  // Children go first, while the form they report to still exists.
+  while (!Components().empty()) delete Components().back();
+}
+
+void TForm::SetAutoSize(bool autoSize) {
+  autoSize_ = autoSize;
+  if (!Loading()) AdjustSize();
+}
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+  const bool moved = left != Left() || top != Top();
+  const bool resized = width != Width() || height != Height();
+  TWinControl::SetBounds(left, top, width, height);
+  if (moved && window_ != nullptr) window_->Move(left, top);
+  if (resized && window_ != nullptr) {
+    backBuffer_.SetSize(width, height);
+    InvalidateRect(ClientRect());
+  }
+}
+
+void TForm::Loaded() {
+  TWinControl::Loaded();
+  // The design is drawn at its own resolution; on another screen everything but pictures scales.
+  if (Application.HasBackend()) {
+    const int ppi = Application.Backend().PixelsPerInch();
+    if (ppi > 0 && ppi != pixelsPerInch_) ScaleBy(ppi, pixelsPerInch_);
+  }
+  AdjustSize();
+}
+
+void TForm::AdjustSize() {
+  if (!autoSize_) return;
+  TRect extent;
+  for (TControl* c : Controls()) {
+    if (c->Visible()) extent = extent.Union(c->BoundsRect());
+  }
+  if (!extent.IsEmpty()) SetBounds(Left(), Top(), extent.Right, extent.Bottom);
+}
+
+void TForm::DoCreate() {
+  try {
+    if (OnCreate) OnCreate(this);
+  } catch (...) {
+    Application.HandleException(std::current_exception());
+  }
+}
+
+void TForm::Show() {
+  SetVisible(true);
+  if (window_ == nullptr) {
+    TBackend& backend = Application.Backend();
+    if (position_ == poScreenCenter) {
+      const TPoint screen = backend.ScreenSize();
+      TWinControl::SetBounds(std::max(0, (screen.X - Width()) / 2),
+                             std::max(0, (screen.Y - Height()) / 2), Width(), Height());
+    }
+    backBuffer_.SetSize(Width(), Height());
+    TWindowParams params;
+    params.title = Application.Title();
+    params.left = Left();
+    params.top = Top();
+    params.width = Width();
+    params.height = Height();
+    params.icon = Application.Icon();
+    window_ = backend.CreateWindow(params);
+  }
+  window_->Show();
+  shownOnce_ = true;
+  InvalidateRect(ClientRect());
+  Update();
+}
+
+void TForm::Hide() {
+  if (window_ != nullptr) window_->Hide();
+}
+
+void TForm::Close() {
+  if (closed_) return;
+  TCloseAction action = caHide;
+  if (OnClose) OnClose(this, action);
+  if (action == caNone) return;
+  if (Application.MainForm() == this) {
+    // The lists and whatever else OnClose released must not be reached by anything that still
+    // arrives before the loop ends.
+    closed_ = true;
+    Application.Terminate();
+  } else {
+    Hide();
+  }
+}
+
+void TForm::FocusControl(TWinControl* control) {
+  if (activeControl_ == control) return;
+  TWinControl* old = activeControl_;
+  activeControl_ = control;
+  if (old != nullptr) {
+    old->DoExit();
+    old->Invalidate();
+  }
+  if (control != nullptr) {
+    control->DoEnter();
+    control->Invalidate();
+  }
+}
+
+void TForm::ControlHidden(TControl* control) {
+  if (activeControl_ != nullptr && IsInside(activeControl_, control)) FocusControl(nullptr);
+  if (capture_ != nullptr && IsInside(capture_, control)) capture_ = nullptr;
+  if (hover_ != nullptr && IsInside(hover_, control)) SetHover(nullptr);
+}
+
+void TForm::ReleaseControl(TControl* control) {
+  if (activeControl_ == control) activeControl_ = nullptr;
+  if (capture_ == control) capture_ = nullptr;
+  if (hover_ == control) hover_ = nullptr;
+}
+
+void TForm::SelectNext(bool forward) {
+  std::vector<TWinControl*> stops;
+  CollectTabStops(stops);
+  std::erase_if(stops, [](TWinControl* w) { return !w->CanFocus(); });
+  if (stops.empty()) return;
+  const auto it = std::find(stops.begin(), stops.end(), activeControl_);
+  const int count = static_cast<int>(stops.size());
+  int index = it == stops.end() ? (forward ? -1 : count) : static_cast<int>(it - stops.begin());
+  index = ((forward ? index + 1 : index - 1) % count + count) % count;
+  FocusControl(stops[static_cast<size_t>(index)]);
+}
+
+void TForm::InvalidateRect(const TRect& rect) {
+  const TRect r = rect.Intersect(ClientRect());
+  if (r.IsEmpty() || window_ == nullptr) return;
+  for (TRect& d : dirty_) {
+    if (!d.Intersect(r).IsEmpty()) {
+      d = d.Union(r);
+      return;
+    }
+  }
+  dirty_.push_back(r);
+  if (dirty_.size() > kMaxDirtyRects) {
+    TRect all;
+    for (const TRect& d : dirty_) all = all.Union(d);
+    dirty_ = {all};
+  }
+}
+
+void TForm::Paint(TCanvas& canvas) {
+  canvas.Brush().Color = Color();
+  canvas.FillRect(ClientRect());
+}
+
+void TForm::Update() {
+  if (window_ == nullptr || dirty_.empty()) return;
+  const std::vector<TRect> rects = std::move(dirty_);
+  dirty_.clear();
+  for (const TRect& r : rects) {
+    TCanvas canvas(&backBuffer_.Surface(), {0, 0}, r);
+    Paint(canvas);
+    PaintChildren(canvas, r);
+  }
+  window_->Present(backBuffer_, rects);
+  std::vector<std::exception_ptr> errors = std::move(paintErrors_);
+  paintErrors_.clear();
+  for (auto& error : errors) Application.HandleException(error);
+}
+
+void TForm::PresentRect(const TRect& rect) {
+  const TRect r = rect.Intersect(ClientRect());
+  if (window_ != nullptr && !r.IsEmpty()) window_->Present(backBuffer_, {r});
+}
+
+TControl* TForm::ControlAt(int x, int y) const {
+  const TWinControl* container = this;
+  TControl* found = nullptr;
+  int localX = x;
+  int localY = y;
+  while (container != nullptr) {
+    TControl* child = container->ControlAtPos(localX, localY);
+    if (child == nullptr || !child->Enabled()) break;
+    found = child;
+    localX -= child->Left();
+    localY -= child->Top();
+    container = dynamic_cast<TWinControl*>(child);
+  }
+  return found;
+}
+
+void TForm::SetHover(TControl* control) {
+  if (hover_ == control) return;
+  TControl* old = hover_;
+  hover_ = control;
+  if (old != nullptr) old->MouseLeave();
+  if (control != nullptr) control->MouseEnter();
+}
+
+void TForm::HandleMouse(const TInputEvent& event) {
+  mouseInWindow_ = event.kind != TInputEvent::MouseLeave;
+  if (mouseInWindow_) mousePos_ = {event.x, event.y};
+  TControl* under = ControlAt(event.x, event.y);
+  if (window_ != nullptr && mouseInWindow_) window_->SetCursor(under != nullptr ? under->Cursor() : crDefault);
+  if (event.kind != TInputEvent::MouseLeave) SetHover(under);
+  TControl* target = capture_ != nullptr ? capture_ : under;
+  if (target == nullptr) target = this;
+  const TPoint origin = target->FormOrigin();
+  const int x = event.x - origin.X;
+  const int y = event.y - origin.Y;
+  switch (event.kind) {
+    case TInputEvent::MouseDown:
+      if (event.button == mbLeft) capture_ = target;
+      target->MouseDown(event.button, event.shift, x, y);
+      break;
+    case TInputEvent::MouseMove:
+      target->MouseMove(event.shift, x, y);
+      break;
+    case TInputEvent::MouseUp:
+      if (event.button == mbLeft) capture_ = nullptr;
+      target->MouseUp(event.button, event.shift, x, y);
+      break;
+    case TInputEvent::MouseLeave:
+      if (capture_ == nullptr) SetHover(nullptr);
+      break;
+    case TInputEvent::Wheel:
+      if (activeControl_ != nullptr) activeControl_->MouseWheel(event.wheel);
+      break;
+    default:
+      break;
+  }
+}
+
+void TForm::HandleKey(const TInputEvent& event) {
+  uint16_t key = event.key;
+  if (event.kind == TInputEvent::KeyDown) {
+    if (key == VK::Tab && (event.shift & (ssCtrl | ssAlt)) == 0 && activeControl_ != nullptr) {
+      SelectNext((event.shift & ssShift) == 0);
+      return;
+    }
+    if (activeControl_ != nullptr) activeControl_->KeyDown(key, event.shift);
+  } else if (activeControl_ != nullptr) {
+    activeControl_->KeyUp(key, event.shift);
+  }
+}
+
+void TForm::HandleEvent(const TInputEvent& event) {
+  switch (event.kind) {
+    case TInputEvent::MouseDown:
+    case TInputEvent::MouseUp:
+    case TInputEvent::MouseMove:
+    case TInputEvent::MouseLeave:
+    case TInputEvent::Wheel:
+      if (!closed_) HandleMouse(event);
+      break;
+    case TInputEvent::KeyDown:
+    case TInputEvent::KeyUp:
+      if (!closed_) HandleKey(event);
+      break;
+    case TInputEvent::Text:
+      if (!closed_ && activeControl_ != nullptr) activeControl_->TextInput(event.text);
+      break;
+    case TInputEvent::CloseRequest:
+      Close();
+      break;
+    case TInputEvent::Exposed:
+    case TInputEvent::Restored:
+      InvalidateRect(ClientRect());
+      break;
+    case TInputEvent::Activated:
+      active_ = true;
+      break;
+    case TInputEvent::Deactivated:
+      active_ = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void TForm::ScaleBy(int m, int d) {
+  if (m == d) return;
+  auto scale = [&](auto&& self, TControl* control) -> void {
+    control->SetBounds(MulDiv(control->Left(), m, d), MulDiv(control->Top(), m, d),
+                       MulDiv(control->Width(), m, d), MulDiv(control->Height(), m, d));
+    if (!control->ParentFont()) {
+      control->Font().SetHeight(MulDiv(control->Font().Height(), m, d));
+      control->SetParentFont(false);
+    }
+    if (auto* w = dynamic_cast<TWinControl*>(control)) {
+      for (TControl* child : w->Controls()) self(self, child);
+    }
+  };
+  for (TControl* child : Controls()) scale(scale, child);
+  Font().SetHeight(MulDiv(Font().Height(), m, d));
+  SetBounds(Left(), Top(), MulDiv(Width(), m, d), MulDiv(Height(), m, d));
+}

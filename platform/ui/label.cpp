@@ -1,0 +1,44 @@
+#include "platform/ui/label.h"
+
+#include "platform/graphics/font_engine.h"
+
+TLabel::TLabel(TComponent* owner) : TGraphicControl(owner) { SetBounds(0, 0, 65, 17); }
+
+void TLabel::SetTransparent(bool transparent) {
+  if (transparent_ == transparent) return;
+  transparent_ = transparent;
+  Invalidate();
+}
+
+void TLabel::SetAutoSize(bool autoSize) {
+  if (autoSize_ == autoSize) return;
+  autoSize_ = autoSize;
+  AdjustBounds();
+}
+
+void TLabel::Loaded() {
+  TGraphicControl::Loaded();
+  AdjustBounds();
+}
+
+void TLabel::FontChanged() {
+  TGraphicControl::FontChanged();
+  AdjustBounds();
+}
+
+void TLabel::AdjustBounds() {
+  if (!autoSize_ || Loading()) return;
+  TFontFace& face = TFontFace::For(Font());
+  SetBounds(Left(), Top(), face.TextWidth(Caption()), face.CellHeight());
+}
+
+void TLabel::Paint(TCanvas& canvas) {
+  canvas.Font().Assign(Font());
+  if (!transparent_) {
+    canvas.Brush().Color = Color();
+    canvas.Brush().Style = bsSolid;
+    canvas.FillRect(ClientRect());
+  }
+  canvas.Brush().Style = bsClear;
+  canvas.TextOut(0, 0, Caption());
+}

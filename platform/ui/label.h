@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/ui/win_control.h"
+
+// One line of text; it sizes itself to its caption, and a transparent one draws only the
+// characters over whatever lies beneath.
+class TLabel : public TGraphicControl {
+ public:
+  explicit TLabel(TComponent* owner);
+  bool Transparent() const { return transparent_; }
+  void SetTransparent(bool transparent);
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool autoSize);
+  void Paint(TCanvas& canvas) override;
+  void Loaded() override;
+
+ protected:
+  void FontChanged() override;
+
+ private:
+  void AdjustBounds();
+
+  bool transparent_ = false;
+  bool autoSize_ = true;
+};

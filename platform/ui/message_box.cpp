@@ -1,0 +1,160 @@
+#include "platform/ui/message_box.h"
+
+#include <algorithm>
+#include <sstream>
+#include <vector>
+
+namespace {
+constexpr int kMargin = 12;
+constexpr int kIconSize = 32;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 23;
+constexpr int kMaxTextWidth = 420;
+
+TFont DialogFont() {
+  TFont font;
+  font.SetName("MS Sans Serif");
+  font.SetHeight(-11);
+  font.SetColor(clBtnText);
+  return font;
+}
+
+// Breaks the message at its own line breaks and where it would grow wider than the box.
+std::vector<std::string> WrapLines(TCanvas& canvas, const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream paragraphs(text);
+  std::string paragraph;
+  while (std::getline(paragraphs, paragraph)) {
+    std::string line;
+    std::istringstream words(paragraph);
+    std::string word;
+    while (words >> word) {
+      const std::string candidate = line.empty() ? word : line + " " + word;
+      if (!line.empty() && canvas.TextWidth(candidate) > kMaxTextWidth) {
+        lines.push_back(line);
+        line = word;
+      } else {
+        line = candidate;
+      }
+    }
+    lines.push_back(line);
+  }
+  if (lines.empty()) lines.emplace_back();
+  return lines;
+}
+
+void DrawStopIcon(TCanvas& canvas, int left, int top) {
+  const int r = kIconSize / 2;
+  for (int y = 0; y < kIconSize; ++y) {
+    for (int x = 0; x < kIconSize; ++x) {
+      const int dx = 2 * x + 1 - kIconSize;
+      const int dy = 2 * y + 1 - kIconSize;
+      const int d2 = dx * dx + dy * dy;
+      if (d2 <= 4 * r * r) canvas.SetPixel(left + x, top + y, d2 > 4 * (r - 1) * (r - 1) ? 0x0000A0 : 0x1C1CE8);
+    }
+  }
+  canvas.Pen().Color = clWhite;
+  for (int w = -1; w <= 1; ++w) {
+    canvas.MoveTo(left + 10 + w, top + 10);
+    canvas.LineTo(left + 22 + w, top + 22);
+    canvas.MoveTo(left + 21 + w, top + 10);
+    canvas.LineTo(left + 9 + w, top + 22);
+  }
+}
+}  // namespace
+
+TMessageBox::TMessageBox(TBackend& backend, const std::string& title, const std::string& text,
+                         const TBitmap* icon)
+    : text_(text) {
+  buffer_.SetSize(1, 1);
+  TCanvas& canvas = buffer_.Canvas();
+  canvas.Font().Assign(DialogFont());
+  const std::vector<std::string> lines = WrapLines(canvas, text_);
+  int textWidth = 0;
+  for (const auto& line : lines) textWidth = std::max(textWidth, canvas.TextWidth(line));
+  const int lineHeight = canvas.TextHeight("Wy");
+  const int textHeight = std::max(kIconSize, lineHeight * static_cast<int>(lines.size()));
+  const int width = std::max(kMargin * 3 + kIconSize + textWidth + kMargin, 200);
+  const int height = kMargin + textHeight + kMargin + kButtonHeight + kMargin;
+  canvas.Brush().Color = clBtnFace;
+  buffer_.SetSize(width, height);
+
+  TWindowParams params;
+  params.title = title;
+  params.text = text;
+  params.dialog = true;
+  params.width = width;
+  params.height = height;
+  const TPoint screen = backend.ScreenSize();
+  params.left = std::max(0, (screen.X - width) / 2);
+  params.top = std::max(0, (screen.Y - height) / 2);
+  params.icon = icon;
+  window_ = backend.CreateWindow(params);
+  Paint();
+  window_->Show();
+  Present();
+}
+
+TRect TMessageBox::ButtonRect() const {
+  return Bounds((buffer_.Width() - kButtonWidth) / 2,
+                buffer_.Height() - kMargin - kButtonHeight, kButtonWidth, kButtonHeight);
+}
+
+void TMessageBox::Paint() {
+  TCanvas& canvas = buffer_.Canvas();
+  canvas.Brush().Color = clBtnFace;
+  canvas.Brush().Style = bsSolid;
+  canvas.FillRect({0, 0, buffer_.Width(), buffer_.Height()});
+  DrawStopIcon(canvas, kMargin * 2, kMargin);
+  canvas.Font().Assign(DialogFont());
+  canvas.Brush().Style = bsClear;
+  const std::vector<std::string> lines = WrapLines(canvas, text_);
+  const int lineHeight = canvas.TextHeight("Wy");
+  const int textTop =
+      kMargin + std::max(0, (kIconSize - lineHeight * static_cast<int>(lines.size())) / 2);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    canvas.TextOut(kMargin * 3 + kIconSize, textTop + static_cast<int>(i) * lineHeight, lines[i]);
+  }
+  const TRect button = ButtonRect();
+  canvas.Brush().Style = bsSolid;
+  canvas.Brush().Color = pressed_ ? 0xCCCCCC : 0xE1E1E1;
+  canvas.FillRect(button);
+  canvas.Brush().Color = pressed_ ? 0x808080 : 0xD77800;
+  canvas.FrameRect(button);
+  canvas.Brush().Style = bsClear;
+  const int offset = pressed_ ? 1 : 0;
+  canvas.TextOut(button.Left + (button.Width() - canvas.TextWidth("OK")) / 2 + offset,
+                 button.Top + (button.Height() - lineHeight) / 2 + offset, "OK");
+}
+
+void TMessageBox::Present() {
+  window_->Present(buffer_, {{0, 0, buffer_.Width(), buffer_.Height()}});
+}
+
+void TMessageBox::HandleEvent(const TInputEvent& event) {
+  switch (event.kind) {
+    case TInputEvent::CloseRequest:
+      done_ = true;
+      break;
+    case TInputEvent::KeyDown:
+      if (event.key == VK::Return || event.key == VK::Space || event.key == VK::Escape) {
+        done_ = true;
+      }
+      break;
+    case TInputEvent::MouseDown:
+      if (event.button == mbLeft && ButtonRect().Contains(event.x, event.y)) pressed_ = true;
+      break;
+    case TInputEvent::MouseUp:
+      if (event.button == mbLeft && pressed_) {
+        pressed_ = false;
+        if (ButtonRect().Contains(event.x, event.y)) done_ = true;
+      }
+      break;
+    default:
+      break;
+  }
+  if (!done_) {
+    Paint();
+    Present();
+  }
+}

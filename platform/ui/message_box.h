@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/graphics/bitmap.h"
+#include "platform/ui/backend.h"
+
+// The error box of the default exception handler: its own window with the stop icon, the
+// message and one OK button. It ends on OK, Enter, Space, Escape or the window's close.
+class TMessageBox {
+ public:
+  TMessageBox(TBackend& backend, const std::string& title, const std::string& text,
+              const TBitmap* icon);
+  uint32_t WindowId() const { return window_->Id(); }
+  bool Done() const { return done_; }
+  void HandleEvent(const TInputEvent& event);
+
+ private:
+  void Paint();
+  void Present();
+  TRect ButtonRect() const;
+
+  std::string text_;
+  TBitmap buffer_;
+  std::unique_ptr<TBackendWindow> window_;
+  bool done_ = false;
+  bool pressed_ = false;
+};

@@ -1,0 +1,27 @@
+#include "platform/ui/panel.h"
+
+TPanel::TPanel(TComponent* owner) : TCustomControl(owner) {
+  SetBounds(0, 0, 185, 41);
+  SetTabStop(false);
+}
+
+void TPanel::SetBevelOuter(TBevelCut bevel) {
+  if (bevelOuter_ == bevel) return;
+  bevelOuter_ = bevel;
+  Invalidate();
+}
+
+void TPanel::Paint(TCanvas& canvas) {
+  canvas.Brush().Color = Color();
+  canvas.Brush().Style = bsSolid;
+  canvas.FillRect(ClientRect());
+  if (bevelOuter_ == bvNone) return;
+  const TRect r = ClientRect();
+  canvas.Pen().Color = bevelOuter_ == bvRaised ? clWhite : clGray;
+  canvas.MoveTo(r.Left, r.Bottom - 1);
+  canvas.LineTo(r.Left, r.Top);
+  canvas.LineTo(r.Right - 1, r.Top);
+  canvas.Pen().Color = bevelOuter_ == bvRaised ? clGray : clWhite;
+  canvas.LineTo(r.Right - 1, r.Bottom - 1);
+  canvas.LineTo(r.Left, r.Bottom - 1);
+}

@@ -1,0 +1,120 @@
+#include "platform/ui/win_control.h"
+
+#include <algorithm>
+
+#include "platform/core/exceptions.h"
+#include "platform/ui/form.h"
+
+TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
+
+TWinControl::~TWinControl() {
+  for (TControl* child : controls_) child->SetParent(nullptr), (void)0;
+}
+
+void TWinControl::InsertControl(TControl* control) { controls_.push_back(control); }
+
+void TWinControl::RemoveControl(TControl* control) {
+  controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
+}
+
+void TWinControl::SetTabOrder(int order) { tabOrder_ = order; }
+
+bool TWinControl::CanFocus() const {
+  const TForm* form = Form();
+  if (form == nullptr || !form->WindowShown()) return false;
+  for (const TControl* c = this; c != nullptr; c = c->Parent()) {
+    if (!c->Visible() || !c->Enabled()) return false;
+  }
+  return true;
+}
+
+bool TWinControl::Focused() const {
+  const TForm* form = Form();
+  return form != nullptr && form->ActiveControl() == this;
+}
+
+void TWinControl::SetFocus() {
+  if (!CanFocus()) throw EInvalidOperation(Messages::CannotFocus());
+  Form()->FocusControl(this);
+}
+
+TControl* TWinControl::ControlAtPos(int x, int y) const {
+  for (bool windowed : {true, false}) {
+    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+      TControl* c = *it;
+      if (c->IsWindowed() == windowed && c->Visible() && c->BoundsRect().Contains(x, y)) return c;
+    }
+  }
+  return nullptr;
+}
+
+void TWinControl::PaintChildren(TCanvas& canvas, const TRect& dirtyFormRect) {
+  (void)canvas;
+  TForm* form = Form();
+  if (form == nullptr) return;
+  const TSurface* surface = &form->BackBuffer().Surface();
+  for (bool windowed : {false, true}) {
+    for (TControl* child : controls_) {
+      if (child->IsWindowed() != windowed || !child->Visible()) continue;
+      const TRect clip = child->VisibleFormRect().Intersect(dirtyFormRect);
+      if (clip.IsEmpty()) continue;
+      TCanvas childCanvas(surface, child->FormOrigin(), clip);
+      try {
+        child->Paint(childCanvas);
+      } catch (...) {
+        form->PaintFailed(std::current_exception());
+      }
+      if (auto* container = dynamic_cast<TWinControl*>(child)) {
+        container->PaintChildren(childCanvas, clip);
+      }
+    }
+  }
+}
+
+void TWinControl::CollectTabStops(std::vector<TWinControl*>& out) {
+  std::vector<TWinControl*> children;
+  for (TControl* c : controls_) {
+    if (auto* w = dynamic_cast<TWinControl*>(c)) children.push_back(w);
+  }
+  std::stable_sort(children.begin(), children.end(),
+                   [](const TWinControl* a, const TWinControl* b) {
+                     return a->TabOrder() < b->TabOrder();
+                   });
+  for (TWinControl* w : children) {
+    if (w->AcceptsFocus() && w->TabStop()) out.push_back(w);
+    w->CollectTabStops(out);
+  }
+}
+
+void TWinControl::KeyDown(uint16_t& key, TShiftState shift) {
+  if (OnKeyDown) OnKeyDown(this, key, shift);
+}
+
+void TWinControl::KeyUp(uint16_t& key, TShiftState shift) {
+  if (OnKeyUp) OnKeyUp(this, key, shift);
+}
+
+void TWinControl::KeyPress(char& key) {
+  if (OnKeyPress) OnKeyPress(this, key);
+}
+
+void TWinControl::TextInput(const std::string& text) {
+  for (char ch : text) KeyPress(ch);
+}
+
+void TWinControl::FontChanged() {
+  TControl::FontChanged();
+  for (TControl* child : controls_) child->ParentFontChanged();
+}
+
+TCanvas& TGraphicControl::Canvas() {
+  TForm* form = Form();
+  if (form == nullptr) {
+    static const TSurface empty{};
+    canvas_ = TCanvas(&empty);
+  } else {
+    canvas_ = TCanvas(&form->BackBuffer().Surface(), FormOrigin(), VisibleFormRect());
+  }
+  canvas_.Font().Assign(Font());
+  return canvas_;
+}

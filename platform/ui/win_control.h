@@ -1,0 +1,71 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/ui/control.h"
+
+// A control that can hold children and the keyboard focus.
+class TWinControl : public TControl {
+ public:
+  explicit TWinControl(TComponent* owner);
+  ~TWinControl() override;
+
+  bool IsWindowed() const override { return true; }
+  const std::vector<TControl*>& Controls() const { return controls_; }
+  void InsertControl(TControl* control);
+  void RemoveControl(TControl* control);
+
+  int TabOrder() const { return tabOrder_; }
+  void SetTabOrder(int order);
+  bool TabStop() const { return tabStop_; }
+  void SetTabStop(bool tabStop) { tabStop_ = tabStop; }
+  // Only controls that take typing or selection ask for the focus.
+  virtual bool AcceptsFocus() const { return false; }
+  bool CanFocus() const;
+  bool Focused() const;
+  // "Cannot focus a disabled or invisible window" when the control or its form cannot take it.
+  virtual void SetFocus();
+
+  // The child under a point of the client area: windowed children above graphic ones, later
+  // ones above earlier ones.
+  TControl* ControlAtPos(int x, int y) const;
+  // Paints the children over what this control painted.
+  void PaintChildren(TCanvas& canvas, const TRect& dirtyFormRect);
+  // Tab order among the focusable descendants.
+  void CollectTabStops(std::vector<TWinControl*>& out);
+
+  virtual void KeyDown(uint16_t& key, TShiftState shift);
+  virtual void KeyUp(uint16_t& key, TShiftState shift);
+  virtual void KeyPress(char& key);
+  // Text typed or pasted, already cp1250.
+  virtual void TextInput(const std::string& text);
+  virtual void DoEnter() {}
+  virtual void DoExit() {}
+
+  TKeyEvent OnKeyDown;
+  TKeyEvent OnKeyUp;
+  TKeyPressEvent OnKeyPress;
+
+ protected:
+  void FontChanged() override;
+
+ private:
+  std::vector<TControl*> controls_;
+  int tabOrder_ = 0;
+  bool tabStop_ = true;
+};
+
+class TGraphicControl : public TControl {
+ public:
+  using TControl::TControl;
+  // The canvas onto the control's area of the window, for painting outside a paint pass.
+  TCanvas& Canvas();
+
+ private:
+  TCanvas canvas_{nullptr};
+};
+
+class TCustomControl : public TWinControl {
+ public:
+  using TWinControl::TWinControl;
+};

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Onirka needs on a Debian machine.
+# Idempotent: packages already present are not asked for again.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config clang clang-format
+  libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev libjpeg62-turbo-dev
+  fonts-dejavu-core
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "Run as root or install sudo: missing ${missing[*]}" >&2; exit 1; }
+  sudo_cmd=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

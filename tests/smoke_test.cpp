@@ -1,0 +1,11 @@
+#include <gtest/gtest.h>
+
+#include "app/main_form.h"
+#include "platform/ui/application.h"
+#include "tests/test_support.h"
+
+TEST(Smoke, FormBuilds) {
+  THeadlessApp app;
+  Application.CreateForm(Form1);
+  EXPECT_EQ(KeywordList->Count(), 2832);
+}
