@@ -7,13 +7,25 @@
 
 #include <cerrno>
 #include <map>
-#include <utility>
 
 #include "platform/core/exceptions.h"
 
 namespace {
 
-using FileIdentity = std::pair<dev_t, ino_t>;
+// Device and inode name a file, but a freed inode number is soon given to the next new file, so
+// the time of the last change tells our file from one made after it.
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+  long long changedSeconds;
+  long long changedNanoseconds;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity IdentityOf(const struct stat& st) {
+  return {st.st_dev, st.st_ino, static_cast<long long>(st.st_ctim.tv_sec),
+          static_cast<long long>(st.st_ctim.tv_nsec)};
+}
 
 // What this process last wrote under each path, so a reader notices a file swapped in between.
 std::map<std::string, FileIdentity>& WrittenFiles() {
@@ -36,7 +48,6 @@ int OpenForWriting(const std::string& path) {
     close(fd);
     return -1;
   }
-  WrittenFiles()[path] = {st.st_dev, st.st_ino};
   return fd;
 }
 
@@ -47,7 +58,7 @@ int OpenForReading(const std::string& path) {
   bool usable = fstat(fd, &st) == 0 && IsOurRegularFile(st) && flock(fd, LOCK_SH | LOCK_NB) == 0;
   const auto written = WrittenFiles().find(path);
   if (usable && written != WrittenFiles().end()) {
-    usable = written->second == FileIdentity{st.st_dev, st.st_ino};
+    usable = written->second == IdentityOf(st);
   }
   if (!usable) {
     close(fd);
@@ -69,7 +80,10 @@ TFileStream::TFileStream(const std::string& path, TFileMode mode) : mode_(mode),
 }
 
 TFileStream::~TFileStream() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ < 0) return;
+  struct stat st {};
+  if (mode_ == fmCreate && fstat(fd_, &st) == 0) WrittenFiles()[path_] = IdentityOf(st);
+  close(fd_);
 }
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {

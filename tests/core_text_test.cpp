@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/cp1250.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/string_list.h"
+#include "platform/core/system.h"
+#include "platform/ui/application.h"
+
+namespace {
+std::vector<std::string> Split(const std::string& text) {
+  TStringList list;
+  list.SetText(text);
+  return list.Items();
+}
+}  // namespace
+
+TEST(StringList, SplitsAtEveryKindOfBreak) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> entries;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\rb\nc\r\nd", {"a", "b", "c", "d"}},
+      {"a\n\rb", {"a", "", "b"}},
+      {"a\r\n\r\n", {"a", ""}},
+      {"\r\n", {""}},
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {std::string("a\r\nb\0c\r\nd", 10), {"a", "b"}},
+      {std::string("\0a", 2), {}},
+      {"a \r\n", {"a "}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Split(c.text), c.entries) << testing::PrintToString(c.text);
+}
+
+TEST(StringList, ReadingOutsideTheListFails) {
+  TStringList list;
+  list.SetText("a\r\nb\r\n");
+  EXPECT_EQ(list.Get(1), "b");
+  for (int index : {-1, 2, 1000}) {
+    try {
+      list.Get(index);
+      FAIL() << index;
+    } catch (const EStringListError& e) {
+      EXPECT_EQ(e.Message(), "List index out of bounds (" + std::to_string(index) + ")");
+    }
+  }
+}
+
+TEST(Cp1250, RoundTripsThePolishLettersAndDropsTheRest) {
+  const std::string polish = "zażółć gęślą jaźń ZAŻÓŁĆ GĘŚLĄ JAŹŃ";
+  const std::string bytes = Utf8ToCp1250(polish);
+  EXPECT_EQ(bytes.size(), 35u) << "one byte per letter";
+  EXPECT_EQ(Cp1250ToUtf8(bytes), polish);
+  EXPECT_EQ(Utf8ToCp1250("a😀b€"), "ab\x80");
+  EXPECT_EQ(Utf8ToCp1250("a\xC3"), "a") << "a cut sequence is dropped";
+  EXPECT_EQ(Utf8ToCp1250("\xFF\xFEx"), "x");
+  EXPECT_EQ(Cp1250ToUtf8("\x81\x83"), "") << "bytes the code page leaves undefined";
+}
+
+TEST(Cp1250, CaseMappingCoversTheCodePage) {
+  struct Case {
+    const char* lower;
+    const char* upper;
+  };
+  const Case cases[] = {
+      {"kot", "KOT"},
+      {"ąćęłńóśźż", "ĄĆĘŁŃÓŚŹŻ"},
+      {"šťžľŕ", "ŠŤŽĽŔ"},
+      {"aria 12 /x/", "ARIA 12 /X/"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Cp1250ToUtf8(AnsiUpperCase(Utf8ToCp1250(c.lower))), c.upper) << c.lower;
+    EXPECT_EQ(Cp1250ToUtf8(AnsiLowerCase(Utf8ToCp1250(c.upper))), c.lower) << c.upper;
+  }
+  // Characters without a case of their own stay as they are.
+  EXPECT_EQ(Cp1250ToUtf8(AnsiUpperCase(Utf8ToCp1250("ß×÷µ"))), "ß×÷µ");
+}
+
+TEST(MulDiv, RoundsHalvesAwayFromZero) {
+  struct Case {
+    int a, b, c, result;
+  };
+  const Case cases[] = {
+      {7, 255, 14, 128}, {7, -255, 14, -128}, {1, 255, 14, 18}, {3, 255, 14, 55},
+      {0, 255, 14, 0},   {13, 255, 14, 237},  {5, 5, 0, -1},    {-3, 3, 2, -5},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.result) << c.a << "*" << c.b << "/" << c.c;
+}
+
+TEST(DefaultHandler, AddsAFullStopOnlyAfterCharactersSortingAfterIt) {
+  EXPECT_EQ(TApplication::MessageText("Resource OP not found"), "Resource OP not found.");
+  EXPECT_EQ(TApplication::MessageText("JPEG error #42"), "JPEG error #42.");
+  EXPECT_EQ(TApplication::MessageText("List index out of bounds (-1)"),
+            "List index out of bounds (-1)");
+  EXPECT_EQ(TApplication::MessageText("Done."), "Done.");
+  EXPECT_EQ(TApplication::MessageText("Wow!"), "Wow!");
+  EXPECT_EQ(TApplication::MessageText("x/"), "x/.");
+  EXPECT_EQ(TApplication::MessageText(""), "");
+}
