@@ -1,5 +1,7 @@
 #include "app/main_form.h"
 
+#include "controls/scrolling_text/register.h"
+#include "controls/scrolling_text/scrolling_text.h"
 #include "dictionary/dictionary.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/file_stream.h"
@@ -49,6 +51,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   handlers["Timer1Timer"] = TNotifyEvent([this](TObject* s) { Timer1Timer(s); });
   handlers["Timer2Timer"] = TNotifyEvent([this](TObject* s) { Timer2Timer(s); });
 
+  RegisterScrollingText();
   TResourceStream design(TResourceModule::Current(), kDesignName, "FORM");
   LoadDesign(*this, ParseDesign(design.ReadAll(), "main_form.form"), handlers, "main_form.form");
 
@@ -74,6 +77,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   Panel12 = Find<TPanel>(*this, "Panel12");
   Label2 = Find<TLabel>(*this, "Label2");
   wyn = Find<TJvDisplayMemo>(*this, "wyn");
+  ScrollingText1 = Find<TScrollingText>(*this, "ScrollingText1");
   Image1 = Find<TImage>(*this, "Image1");
   Timer1 = Find<TTimer>(*this, "Timer1");
   Timer2 = Find<TTimer>(*this, "Timer2");

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <functional>
+
+#include "platform/graphics/canvas.h"
+#include "platform/ui/timer.h"
+
+// The classic vertical scroll bar that the list box and the memo draw inside their client area:
+// an arrow button at each end, a dithered track between them and a thumb as long as the page is
+// against the whole. It turns presses and drags into requests for a new first position; the
+// control that owns it decides what that position becomes and hands it back through SetParams.
+class TScrollBarPainter {
+ public:
+  static constexpr int kWidth = 17;
+  static constexpr int kMinThumb = 8;
+
+  enum TPart { spNone, spLineUp, spPageUp, spThumb, spPageDown, spLineDown };
+
+  TScrollBarPainter();
+  TScrollBarPainter(const TScrollBarPainter&) = delete;
+  TScrollBarPainter& operator=(const TScrollBarPainter&) = delete;
+
+  // Where the bar sits, in the owner's client co-ordinates.
+  void SetBounds(const TRect& bounds) { bounds_ = bounds; }
+  const TRect& BoundsRect() const { return bounds_; }
+  // count: how many lines the content has; page: how many show at once; position: the first
+  // one shown.
+  void SetParams(int count, int page, int position);
+  int Position() const { return position_; }
+  int MaxPosition() const;
+  // With nothing to scroll the bar is drawn disabled and ignores the mouse.
+  bool CanScroll() const { return MaxPosition() > 0; }
+
+  TPart PartAt(int x, int y) const;
+  TRect PartRect(TPart part) const;
+
+  void Paint(TCanvas& canvas) const;
+
+  // Mouse input in the owner's client co-ordinates. A press answers whether it was on the bar;
+  // from then on the bar follows the mouse until the release.
+  bool MouseDown(int x, int y);
+  void MouseMove(int x, int y);
+  void MouseUp();
+  bool Tracking() const { return pressed_ != spNone; }
+
+  // Asks the owner to show another first line (not yet clamped to the range).
+  std::function<void(int position)> OnScroll;
+  // The bar's own look changed: a part pressed or let go, the thumb dragged.
+  std::function<void()> OnChange;
+
+ private:
+  int ArrowLength() const;
+  TRect TrackRect() const;
+  int ThumbLength() const;
+  int ThumbTop() const;
+  void Step();
+  void RepeatTick();
+  void Changed() const;
+
+  TRect bounds_;
+  int count_ = 0;
+  int page_ = 1;
+  int position_ = 0;
+  TPart pressed_ = spNone;
+  bool pressedHot_ = false;  // the pointer is still over the pressed part
+  TPoint pointer_;
+  int grabOffset_ = 0;       // from the thumb's top to where it was grabbed
+  int dragTop_ = 0;          // where the dragged thumb is drawn
+  TTimer repeat_{nullptr};
+};
