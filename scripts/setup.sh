@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev libjpeg62-turbo-dev
   fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox
+  xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox bc
 )
 
 missing=()

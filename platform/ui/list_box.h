@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/scroll_bar.h"
 #include "platform/ui/win_control.h"
 
 enum TListBorderStyle { bsListNone, bsListSingle };
@@ -33,6 +34,12 @@ class TListBox : public TWinControl {
   TListBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TListBorderStyle style);
 
+  // The item under a point of the client area; -1 over the scroll bar or past the last item.
+  int ItemAtPos(int x, int y) const;
+  // How many rows show whole.
+  int PageRows() const;
+  bool ScrollBarVisible() const;
+
   bool AcceptsFocus() const override { return true; }
   void Paint(TCanvas& canvas) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
@@ -41,16 +48,29 @@ class TListBox : public TWinControl {
   void MouseWheel(int delta) override;
   void KeyDown(uint16_t& key, TShiftState shift) override;
 
+ protected:
+  void Resize() override;
+  void VisibleChanged() override;
+
  private:
-  int VisibleRows() const;
-  bool ScrollBarShown() const;
+  TRect InnerRect() const;
+  TRect RowsRect() const;
+  TRect RowRect(int index) const;
+  void Changed();
+  void SyncScrollBar();
+  void ScrollIntoView(int index);
   void SelectByUser(int index);
+  void DragSelect(int y);
+  void PaintRow(TCanvas& canvas, int index);
+  void PaintFocusRect(TCanvas& canvas, const TRect& rect) const;
 
   std::vector<std::string> items_;
   int itemIndex_ = -1;
+  int focusIndex_ = 0;  // the row the focus rectangle marks; it stays when the selection is cleared
   int topIndex_ = 0;
   int itemHeight_ = 13;
   int updateCount_ = 0;
   TListBorderStyle borderStyle_ = bsListSingle;
   bool selecting_ = false;
+  TScrollBarPainter scrollBar_;
 };

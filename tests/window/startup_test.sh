@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The real program on a real X server: a borderless window centred on the screen, titled
+# "Onirka", the picture alone at first, the bars after the reveal, and no temporary file left.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+start_program
+read -r x y w h < <(window_geometry)
+[ "$w" = 384 ] && [ "$h" = 308 ] || fail "window is ${w}x${h}"
+[ "$x" = 320 ] && [ "$y" = 230 ] || fail "window at $x,$y, not centred"
+[ "$(xdotool getwindowname "$WINDOW")" = "Onirka" ] || fail "title is not Onirka"
+xprop -id "$WINDOW" _NET_WM_ICON | grep -q "Icon (32 x 32)" || fail "no 32x32 icon"
+
+sleep 0.5
+# Splash: where the title bar's frame will be, the picture still shows (not pure white).
+[ "$(pixel $((320 + 16)) $((230 + 33)))" != "255 255 255" ] || fail "bars show before the reveal"
+ls "$TMPDIR" | grep -q . && fail "temporary files left: $(ls "$TMPDIR")"
+
+sleep 3.2
+screenshot revealed
+# After the reveal: the white frame of the title bar and the black inside.
+[ "$(pixel $((320 + 16)) $((230 + 33)))" = "255 255 255" ] || fail "title bar frame missing"
+[ "$(pixel $((320 + 100)) $((230 + 40)))" = "0 0 0" ] || fail "title bar is not black"
+[ "$(pixel $((320 + 16)) $((230 + 248)))" = "255 255 255" ] || fail "bottom bar frame missing"
+stop_program
+[ -s "$WORK/stderr" ] && fail "the program wrote to stderr: $(cat "$WORK/stderr")"
+echo "PASS"
