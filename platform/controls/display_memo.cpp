@@ -1,15 +1,88 @@
 #include "platform/controls/display_memo.h"
 
-TJvDisplayMemo::TJvDisplayMemo(TComponent* owner) : TWinControl(owner) {
+#include <algorithm>
+
+#include "platform/core/exceptions.h"
+#include "platform/graphics/font_engine.h"
+
+namespace {
+constexpr int kLeftMargin = 2;
+constexpr int kRightMargin = 2;
+constexpr int kWheelLines = 3;
+
+bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
+
+void WrapParagraph(std::string_view p, int width, const std::function<int(unsigned char)>& advance,
+                   std::vector<std::string>& lines) {
+  auto measure = [&advance](char ch) { return advance(static_cast<unsigned char>(ch)); };
+  size_t lineStart = 0;
+  int lineWidth = 0;
+  size_t i = 0;
+  while (i < p.size()) {
+    if (IsBlank(p[i])) {
+      // Blanks always fit: at the end of a line they hang past the edge.
+      lineWidth += measure(p[i++]);
+      continue;
+    }
+    size_t wordEnd = i;
+    int wordWidth = 0;
+    while (wordEnd < p.size() && !IsBlank(p[wordEnd])) wordWidth += measure(p[wordEnd++]);
+    if (lineWidth + wordWidth <= width) {
+      lineWidth += wordWidth;
+      i = wordEnd;
+      continue;
+    }
+    if (i > lineStart) {
+      lines.emplace_back(p.substr(lineStart, i - lineStart));
+      lineStart = i;
+      lineWidth = 0;
+      continue;
+    }
+    // A word wider than the whole line: as much of it as fits, but never nothing.
+    size_t cut = i;
+    int cutWidth = 0;
+    while (cut < wordEnd && cutWidth + measure(p[cut]) <= width) cutWidth += measure(p[cut++]);
+    if (cut == i) ++cut;
+    lines.emplace_back(p.substr(lineStart, cut - lineStart));
+    lineStart = i = cut;
+    lineWidth = 0;
+  }
+  lines.emplace_back(p.substr(lineStart));
+}
+}  // namespace
+
+TJvDisplayMemo::TJvDisplayMemo(TComponent* owner) : TWinControl(owner), scrollBar_(*this) {
   SetBounds(0, 0, 185, 89);
   SetColor(clWindow);
+  scrollBar_.OnScroll = [this](int line) { SetTopLine(line); };
+}
+
+std::vector<std::string> TJvDisplayMemo::WrapText(std::string_view text, int width,
+                                                  const std::function<int(unsigned char)>& advance,
+                                                  bool wordWrap) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (true) {
+    const size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
+    const std::string_view paragraph = text.substr(pos, end - pos);
+    if (wordWrap) {
+      WrapParagraph(paragraph, width, advance, lines);
+    } else {
+      lines.emplace_back(paragraph);
+    }
+    if (end == text.size()) break;
+    pos = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return lines;
 }
 
 void TJvDisplayMemo::SetText(const std::string& text) {
+  // The program sets the shown description again on every click; the view must not jump.
   if (text_ == text) return;
   text_ = text;
   topLine_ = 0;
-  Invalidate();
+  scrollX_ = 0;
+  LayoutChanged();
 }
 
 void TJvDisplayMemo::SetLines(const std::vector<std::string>& lines) {
@@ -24,7 +97,8 @@ void TJvDisplayMemo::SetLines(const std::vector<std::string>& lines) {
 void TJvDisplayMemo::SetWordWrap(bool wordWrap) {
   if (wordWrap_ == wordWrap) return;
   wordWrap_ = wordWrap;
-  Invalidate();
+  scrollX_ = 0;
+  LayoutChanged();
 }
 
 void TJvDisplayMemo::SetScrollBars(TScrollStyle scrollBars) {
@@ -39,40 +113,152 @@ void TJvDisplayMemo::SetBorderStyle(TMemoBorderStyle style) {
   Invalidate();
 }
 
-int TJvDisplayMemo::LineCount() { return 0; }
+void TJvDisplayMemo::FontChanged() {
+  TWinControl::FontChanged();
+  LayoutChanged();
+}
+
+void TJvDisplayMemo::VisibleChanged() { scrollBar_.Cancel(); }
+
+TRect TJvDisplayMemo::TextRect() const {
+  const int edge = borderStyle_ == bsMemoSingle ? TScrollBarPainter::kSunkenEdge : 0;
+  TRect r{edge, edge, std::max(edge, Width() - edge), std::max(edge, Height() - edge)};
+  if (ScrollBarShown()) r.Right = std::max(r.Left, r.Right - TScrollBarPainter::kWidth);
+  return r;
+}
+
+int TJvDisplayMemo::WrapWidth() const {
+  return std::max(0, TextRect().Width() - kLeftMargin - kRightMargin);
+}
+
+int TJvDisplayMemo::LineHeight() { return std::max(1, TFontFace::For(Font()).CellHeight()); }
+
+int TJvDisplayMemo::PageLines() { return std::max(1, TextRect().Height() / LineHeight()); }
+
+// The text or the font changed: the lines are made again when next needed. A new width is
+// noticed by EnsureLayout itself.
+void TJvDisplayMemo::LayoutChanged() {
+  layoutValid_ = false;
+  Invalidate();
+}
+
+void TJvDisplayMemo::EnsureLayout() {
+  const int width = WrapWidth();
+  if (layoutValid_ && (!wordWrap_ || width == layoutWidth_)) return;
+  TFontFace& face = TFontFace::For(Font());
+  lines_ = WrapText(text_, width, [&face](unsigned char ch) { return face.Glyph(ch).advance; },
+                    wordWrap_);
+  layoutValid_ = true;
+  layoutWidth_ = width;
+  widestLine_ = 0;
+  for (const std::string& line : lines_) widestLine_ = std::max(widestLine_, face.TextWidth(line));
+  topLine_ = std::clamp(topLine_, 0, std::max(0, LineCount() - PageLines()));
+}
+
+int TJvDisplayMemo::LineCount() {
+  EnsureLayout();
+  return static_cast<int>(lines_.size());
+}
+
+const std::string& TJvDisplayMemo::Line(int index) {
+  if (index < 0 || index >= LineCount()) throw EStringListError(Messages::ListIndexError(index));
+  return lines_[static_cast<size_t>(index)];
+}
+
+void TJvDisplayMemo::SetTopLine(int line) {
+  line = std::clamp(line, 0, std::max(0, LineCount() - PageLines()));
+  if (line == topLine_) return;
+  topLine_ = line;
+  SyncScrollBar();
+  Invalidate();
+}
+
+void TJvDisplayMemo::ScrollSideways(int columns) {
+  // Wrapped lines never reach past the edge: there is nothing to the side to scroll to.
+  if (wordWrap_) return;
+  EnsureLayout();
+  const int column = std::max(1, TFontFace::For(Font()).TextWidth("x"));
+  const int widest = widestLine_ + kLeftMargin + kRightMargin - TextRect().Width();
+  const int x = std::clamp(scrollX_ + columns * column, 0, std::max(0, widest));
+  if (x == scrollX_) return;
+  scrollX_ = x;
+  Invalidate();
+}
+
+void TJvDisplayMemo::SyncScrollBar() {
+  const TRect text = TextRect();
+  const int edge = text.Top;
+  scrollBar_.SetBounds({text.Right, edge, text.Right + TScrollBarPainter::kWidth, Height() - edge});
+  scrollBar_.SetParams(LineCount(), PageLines(), topLine_);
+}
 
 void TJvDisplayMemo::Paint(TCanvas& canvas) {
+  EnsureLayout();
   canvas.Brush().Style = bsSolid;
   canvas.Brush().Color = Color();
   canvas.FillRect(ClientRect());
-  canvas.Font().Assign(Font());
-  canvas.Brush().Style = bsClear;
-  int y = 0;
-  size_t pos = 0;
-  while (pos <= text_.size()) {
-    const size_t end = text_.find("\r\n", pos);
-    canvas.TextOut(1, y, std::string_view(text_).substr(pos, end == std::string::npos ? std::string::npos : end - pos));
-    y += canvas.TextHeight("Wy");
-    if (end == std::string::npos) break;
-    pos = end + 2;
+  if (borderStyle_ == bsMemoSingle) TScrollBarPainter::PaintSunkenEdge(canvas, ClientRect());
+  const TRect area = TextRect();
+  TCanvas text = canvas.Clipped(area);
+  text.Font().Assign(Font());
+  if (!Enabled()) text.Font().SetColor(clGrayText);
+  text.Brush().Style = bsClear;
+  const int lineHeight = LineHeight();
+  for (int i = topLine_, y = area.Top; i < LineCount() && y < area.Bottom; ++i, y += lineHeight) {
+    text.TextOut(area.Left + kLeftMargin - scrollX_, y, lines_[static_cast<size_t>(i)]);
+  }
+  if (ScrollBarShown()) {
+    SyncScrollBar();
+    scrollBar_.Paint(canvas);
   }
 }
 
 void TJvDisplayMemo::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
-  if (button == mbLeft && !Focused() && CanFocus()) SetFocus();
+  if (button == mbLeft) {
+    if (ScrollBarShown()) {
+      SyncScrollBar();
+      if (scrollBar_.MouseDown(x, y)) return;
+    }
+    // Only the focus: no caret to place and no selection to start.
+    if (!Focused() && CanFocus()) SetFocus();
+  }
   TWinControl::MouseDown(button, shift, x, y);
 }
 
-void TJvDisplayMemo::MouseMove(TShiftState shift, int x, int y) { TWinControl::MouseMove(shift, x, y); }
+void TJvDisplayMemo::MouseMove(TShiftState shift, int x, int y) {
+  if (scrollBar_.Tracking()) {
+    scrollBar_.MouseMove(x, y);
+    return;
+  }
+  TWinControl::MouseMove(shift, x, y);
+}
 
 void TJvDisplayMemo::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == mbLeft && scrollBar_.Tracking()) {
+    scrollBar_.MouseUp();
+    return;
+  }
   TWinControl::MouseUp(button, shift, x, y);
 }
 
-void TJvDisplayMemo::MouseWheel(int) {}
+void TJvDisplayMemo::MouseWheel(int delta) { SetTopLine(topLine_ - kWheelLines * delta); }
 
-void TJvDisplayMemo::KeyDown(uint16_t& key, TShiftState shift) { TWinControl::KeyDown(key, shift); }
+void TJvDisplayMemo::KeyDown(uint16_t& key, TShiftState shift) {
+  TWinControl::KeyDown(key, shift);
+  switch (key) {
+    case VK::Prior: SetTopLine(topLine_ - PageLines()); break;
+    case VK::Next: SetTopLine(topLine_ + PageLines()); break;
+    case VK::Home: SetTopLine(0); break;
+    case VK::End: SetTopLine(LineCount()); break;
+    case VK::Up: SetTopLine(topLine_ - 1); break;
+    case VK::Down: SetTopLine(topLine_ + 1); break;
+    case VK::Left: ScrollSideways(-1); break;
+    case VK::Right: ScrollSideways(1); break;
+    default: break;
+  }
+}
 
 void TJvDisplayMemo::KeyUp(uint16_t& key, TShiftState shift) { TWinControl::KeyUp(key, shift); }
 
+// Nothing typed ever reaches the text.
 void TJvDisplayMemo::KeyPress(char&) {}

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/ui/scroll_bar.h"
 #include "platform/ui/win_control.h"
 
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
@@ -16,18 +19,35 @@ class TJvDisplayMemo : public TWinControl {
   explicit TJvDisplayMemo(TComponent* owner);
 
   const std::string& Text() const { return text_; }
-  // Lines are separated by CR LF; a new text is shown from its top.
+  // A different text replaces the whole and shows from its top; the same text changes nothing,
+  // not even where it is scrolled to. CR LF, a lone CR or a lone LF each end a line.
   void SetText(const std::string& text);
   void SetLines(const std::vector<std::string>& lines);
   bool WordWrap() const { return wordWrap_; }
   void SetWordWrap(bool wordWrap);
+  // Only the vertical bar is drawn: ssVertical and ssBoth show it, always.
   TScrollStyle ScrollBars() const { return scrollBars_; }
   void SetScrollBars(TScrollStyle scrollBars);
   TMemoBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TMemoBorderStyle style);
-  // The first visible (wrapped) line.
-  int TopLine() const { return topLine_; }
+
+  // The lines as shown, after wrapping.
   int LineCount();
+  const std::string& Line(int index);
+  // The first line shown; setting it is clamped so the last page stays full.
+  int TopLine() const { return topLine_; }
+  void SetTopLine(int line);
+  // How far the lines are scrolled sideways, in pixels (only without word wrap).
+  int ScrollX() const { return scrollX_; }
+  // How many lines show whole.
+  int PageLines();
+
+  // The text broken into the lines it shows as: at every line break, and with word wrap also
+  // where the next word would cross `width`. Words break at blanks, a word longer than the width
+  // breaks inside it, and blanks at the end of a line hang past the width instead of wrapping.
+  static std::vector<std::string> WrapText(std::string_view text, int width,
+                                           const std::function<int(unsigned char)>& advance,
+                                           bool wordWrap);
 
   bool AcceptsFocus() const override { return true; }
   void Paint(TCanvas& canvas) override;
@@ -39,10 +59,30 @@ class TJvDisplayMemo : public TWinControl {
   void KeyUp(uint16_t& key, TShiftState shift) override;
   void KeyPress(char& key) override;
 
+ protected:
+  void FontChanged() override;
+  void VisibleChanged() override;
+
  private:
+  bool ScrollBarShown() const { return scrollBars_ == ssVertical || scrollBars_ == ssBoth; }
+  TRect TextRect() const;
+  int WrapWidth() const;
+  int LineHeight();
+  void LayoutChanged();
+  void EnsureLayout();
+  void SyncScrollBar();
+  void ScrollSideways(int columns);
+
   std::string text_;
   bool wordWrap_ = true;
   TScrollStyle scrollBars_ = ssNone;
   TMemoBorderStyle borderStyle_ = bsMemoSingle;
   int topLine_ = 0;
+  int scrollX_ = 0;
+  // The wrapped lines and what they were made for; a paint reuses them.
+  std::vector<std::string> lines_;
+  bool layoutValid_ = false;
+  int layoutWidth_ = 0;
+  int widestLine_ = 0;
+  TScrollBarPainter scrollBar_;
 };

@@ -3,10 +3,17 @@
 #include <algorithm>
 
 #include "platform/core/exceptions.h"
+#include "platform/ui/form.h"
 
-TListBox::TListBox(TComponent* owner) : TWinControl(owner) {
+namespace {
+constexpr int kTextIndent = 2;
+constexpr int kWheelRows = 3;
+}  // namespace
+
+TListBox::TListBox(TComponent* owner) : TWinControl(owner), scrollBar_(*this) {
   SetBounds(0, 0, 121, 97);
   SetColor(clWindow);
+  scrollBar_.OnScroll = [this](int position) { SetTopIndex(position); };
 }
 
 const std::string& TListBox::Item(int index) const {
@@ -16,14 +23,16 @@ const std::string& TListBox::Item(int index) const {
 
 void TListBox::AddItem(std::string item) {
   items_.push_back(std::move(item));
-  if (updateCount_ == 0) Invalidate();
+  Changed();
 }
 
 void TListBox::ClearItems() {
+  if (items_.empty() && itemIndex_ == -1 && topIndex_ == 0) return;
   items_.clear();
   itemIndex_ = -1;
+  focusIndex_ = 0;
   topIndex_ = 0;
-  if (updateCount_ == 0) Invalidate();
+  Changed();
 }
 
 void TListBox::BeginUpdate() { ++updateCount_; }
@@ -32,99 +41,225 @@ void TListBox::EndUpdate() {
   if (updateCount_ > 0 && --updateCount_ == 0) Invalidate();
 }
 
-int TListBox::VisibleRows() const { return std::max(1, Height() / std::max(1, itemHeight_)); }
+// Every change of what shows goes through here, so that a batch of changes between BeginUpdate
+// and EndUpdate costs one repaint.
+void TListBox::Changed() {
+  if (updateCount_ == 0) Invalidate();
+}
 
-bool TListBox::ScrollBarShown() const { return ItemCount() * itemHeight_ > Height(); }
+TRect TListBox::InnerRect() const {
+  const int edge = borderStyle_ == bsListSingle ? TScrollBarPainter::kSunkenEdge : 0;
+  return {edge, edge, std::max(edge, Width() - edge), std::max(edge, Height() - edge)};
+}
+
+TRect TListBox::RowsRect() const {
+  TRect r = InnerRect();
+  if (ScrollBarVisible()) r.Right = std::max(r.Left, r.Right - TScrollBarPainter::kWidth);
+  return r;
+}
+
+TRect TListBox::RowRect(int index) const {
+  const TRect rows = RowsRect();
+  const int top = rows.Top + (index - topIndex_) * itemHeight_;
+  return {rows.Left, top, rows.Right, top + itemHeight_};
+}
+
+int TListBox::PageRows() const { return std::max(1, InnerRect().Height() / itemHeight_); }
+
+bool TListBox::ScrollBarVisible() const {
+  return static_cast<long long>(ItemCount()) * itemHeight_ > InnerRect().Height();
+}
+
+int TListBox::ItemAtPos(int x, int y) const {
+  const TRect rows = RowsRect();
+  if (!rows.Contains(x, y)) return -1;
+  const int index = topIndex_ + (y - rows.Top) / itemHeight_;
+  return index < ItemCount() ? index : -1;
+}
+
+void TListBox::SyncScrollBar() {
+  const TRect inner = InnerRect();
+  scrollBar_.SetBounds({std::max(inner.Left, inner.Right - TScrollBarPainter::kWidth), inner.Top,
+                        inner.Right, inner.Bottom});
+  scrollBar_.SetParams(ItemCount(), PageRows(), topIndex_);
+}
 
 void TListBox::SetItemIndex(int index) {
   if (index < -1 || index >= ItemCount()) index = -1;
   if (index == itemIndex_) return;
   itemIndex_ = index;
   if (index >= 0) {
-    if (index < topIndex_) SetTopIndex(index);
-    else if (index >= topIndex_ + VisibleRows()) SetTopIndex(index - VisibleRows() + 1);
+    focusIndex_ = index;
+    ScrollIntoView(index);
   }
-  Invalidate();
+  Changed();
+}
+
+void TListBox::ScrollIntoView(int index) {
+  if (index < topIndex_) {
+    SetTopIndex(index);
+  } else if (index >= topIndex_ + PageRows()) {
+    SetTopIndex(index - PageRows() + 1);
+  }
 }
 
 void TListBox::SetTopIndex(int index) {
-  index = std::clamp(index, 0, std::max(0, ItemCount() - VisibleRows()));
+  index = std::clamp(index, 0, std::max(0, ItemCount() - PageRows()));
   if (index == topIndex_) return;
   topIndex_ = index;
-  Invalidate();
+  SyncScrollBar();
+  Changed();
 }
 
 void TListBox::SetItemHeight(int height) {
   if (itemHeight_ == height || height <= 0) return;
   itemHeight_ = height;
-  Invalidate();
+  SetTopIndex(topIndex_);
+  Changed();
 }
 
 void TListBox::SetBorderStyle(TListBorderStyle style) {
   if (borderStyle_ == style) return;
   borderStyle_ = style;
-  Invalidate();
+  SetTopIndex(topIndex_);
+  Changed();
+}
+
+void TListBox::Resize() {
+  // A taller list may show rows past the last scroll position.
+  SetTopIndex(topIndex_);
+  TWinControl::Resize();
+}
+
+void TListBox::VisibleChanged() {
+  // Hidden in the middle of a press, the release will never come here.
+  selecting_ = false;
+  scrollBar_.Cancel();
 }
 
 void TListBox::SelectByUser(int index) {
+  if (ItemCount() == 0) return;
   index = std::clamp(index, 0, ItemCount() - 1);
-  if (ItemCount() == 0 || index == itemIndex_) return;
+  if (index == itemIndex_) return;
   SetItemIndex(index);
   Click();
+}
+
+void TListBox::PaintRow(TCanvas& canvas, int index) {
+  const TRect r = RowRect(index);
+  const bool selected = index == itemIndex_;
+  // A long item is cut off where the row ends.
+  TCanvas cell = canvas.Clipped(r);
+  if (selected) {
+    cell.Brush().Style = bsSolid;
+    cell.Brush().Color = clHighlight;
+    cell.FillRect(r);
+  }
+  cell.Font().Assign(Font());
+  if (!Enabled()) {
+    cell.Font().SetColor(clGrayText);
+  } else if (selected) {
+    cell.Font().SetColor(clHighlightText);
+  }
+  cell.Brush().Style = bsClear;
+  cell.TextOut(r.Left + kTextIndent, r.Top, items_[static_cast<size_t>(index)]);
+}
+
+// Dotted: every other pixel of the frame inverted, so it shows on any background.
+void TListBox::PaintFocusRect(TCanvas& canvas, const TRect& r) const {
+  auto invert = [&canvas](int x, int y) {
+    if (((x + y) & 1) != 0) return;
+    const TColor c = canvas.GetPixel(x, y);
+    if (c != clNone) canvas.SetPixel(x, y, c ^ 0xFFFFFF);
+  };
+  for (int x = r.Left; x < r.Right; ++x) {
+    invert(x, r.Top);
+    if (r.Bottom - 1 > r.Top) invert(x, r.Bottom - 1);
+  }
+  for (int y = r.Top + 1; y < r.Bottom - 1; ++y) {
+    invert(r.Left, y);
+    if (r.Right - 1 > r.Left) invert(r.Right - 1, y);
+  }
 }
 
 void TListBox::Paint(TCanvas& canvas) {
   canvas.Brush().Style = bsSolid;
   canvas.Brush().Color = Color();
   canvas.FillRect(ClientRect());
-  canvas.Font().Assign(Font());
-  for (int row = 0; row <= VisibleRows() && topIndex_ + row < ItemCount(); ++row) {
-    const int index = topIndex_ + row;
-    const TRect r{0, row * itemHeight_, Width(), (row + 1) * itemHeight_};
-    const bool selected = index == itemIndex_;
-    if (selected) {
-      canvas.Brush().Color = clHighlight;
-      canvas.FillRect(r);
-    }
-    canvas.Font().SetColor(selected ? clHighlightText : Font().Color());
-    canvas.Brush().Style = bsClear;
-    canvas.TextOut(2, r.Top, items_[static_cast<size_t>(index)]);
-    canvas.Brush().Style = bsSolid;
+  if (borderStyle_ == bsListSingle) TScrollBarPainter::PaintSunkenEdge(canvas, ClientRect());
+  const TRect rows = RowsRect();
+  TCanvas area = canvas.Clipped(rows);
+  const int last = std::min(ItemCount(), topIndex_ + PageRows() + 1);
+  for (int index = topIndex_; index < last; ++index) PaintRow(area, index);
+  if (Focused() && ItemCount() > 0 && focusIndex_ >= topIndex_ && focusIndex_ < last) {
+    PaintFocusRect(area, RowRect(focusIndex_));
+  }
+  if (ScrollBarVisible()) {
+    SyncScrollBar();
+    scrollBar_.Paint(canvas);
   }
 }
 
 void TListBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   if (button == mbLeft) {
+    SyncScrollBar();
+    // The scroll bar is not the list: pressing it neither selects nor takes the focus.
+    if (ScrollBarVisible() && scrollBar_.MouseDown(x, y)) return;
     if (!Focused() && CanFocus()) SetFocus();
     selecting_ = true;
-    if (y >= 0 && y < Height()) SelectByUser(topIndex_ + y / itemHeight_);
+    const int index = ItemAtPos(x, y);
+    if (index >= 0) SelectByUser(index);
   }
   TWinControl::MouseDown(button, shift, x, y);
 }
 
-void TListBox::MouseMove(TShiftState shift, int x, int y) {
-  if (selecting_ && (shift & ssLeft)) {
-    const int row = y < 0 ? -1 : y / itemHeight_;
-    SelectByUser(topIndex_ + std::min(row, VisibleRows() - 1));
+void TListBox::DragSelect(int y) {
+  const TRect rows = RowsRect();
+  // Dragged above or below the list, the selection walks on a row at a time and takes the view
+  // with it.
+  int index;
+  if (y < rows.Top) {
+    index = topIndex_ - 1;
+  } else if (y >= rows.Bottom) {
+    index = topIndex_ + PageRows();
+  } else {
+    index = topIndex_ + (y - rows.Top) / itemHeight_;
   }
+  SelectByUser(index);
+}
+
+void TListBox::MouseMove(TShiftState shift, int x, int y) {
+  if (scrollBar_.Tracking()) {
+    scrollBar_.MouseMove(x, y);
+    return;
+  }
+  if (selecting_ && (shift & ssLeft) != 0) DragSelect(y);
   TWinControl::MouseMove(shift, x, y);
 }
 
 void TListBox::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == mbLeft && scrollBar_.Tracking()) {
+    scrollBar_.MouseUp();
+    return;
+  }
   if (button == mbLeft) selecting_ = false;
   TWinControl::MouseUp(button, shift, x, y);
 }
 
-void TListBox::MouseWheel(int delta) { SetTopIndex(topIndex_ - 3 * delta); }
+void TListBox::MouseWheel(int delta) { SetTopIndex(topIndex_ - kWheelRows * delta); }
 
 void TListBox::KeyDown(uint16_t& key, TShiftState shift) {
   TWinControl::KeyDown(key, shift);
-  const int current = itemIndex_;
+  if (ItemCount() == 0) return;
+  // With nothing selected the arrows first pick the row the focus rectangle marks.
+  const bool none = itemIndex_ < 0;
+  const int from = none ? focusIndex_ : itemIndex_;
+  const int page = PageRows() - 1;
   switch (key) {
-    case VK::Up: SelectByUser(current < 0 ? 0 : current - 1); break;
-    case VK::Down: SelectByUser(current + 1); break;
-    case VK::Prior: SelectByUser(current - (VisibleRows() - 1)); break;
-    case VK::Next: SelectByUser(current + VisibleRows() - 1); break;
+    case VK::Up: SelectByUser(none ? from : from - 1); break;
+    case VK::Down: SelectByUser(none ? from : from + 1); break;
+    case VK::Prior: SelectByUser(from - std::max(1, page)); break;
+    case VK::Next: SelectByUser(from + std::max(1, page)); break;
     case VK::Home: SelectByUser(0); break;
     case VK::End: SelectByUser(ItemCount() - 1); break;
     default: break;

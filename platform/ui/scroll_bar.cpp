@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/system.h"
+#include "platform/ui/control.h"
 
 namespace {
 // The system colours of the raised edges that color.h has no names for.
@@ -79,7 +80,7 @@ void ArrowButton(TCanvas& canvas, const TRect& r, bool up, bool pushed, bool ena
 }
 }  // namespace
 
-TScrollBarPainter::TScrollBarPainter() {
+TScrollBarPainter::TScrollBarPainter(TControl& owner) : owner_(owner) {
   repeat_.SetEnabled(false);
   repeat_.SetOnTimer([this](TObject*) { RepeatTick(); });
 }
@@ -154,6 +155,11 @@ void TScrollBarPainter::Paint(TCanvas& canvas) const {
   Raised(canvas, PartRect(spThumb));
 }
 
+void TScrollBarPainter::PaintSunkenEdge(TCanvas& canvas, const TRect& r) {
+  Edge(canvas, r, clBtnShadow, kBtnHighlight);
+  Edge(canvas, {r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1}, k3DDkShadow, k3DLight);
+}
+
 bool TScrollBarPainter::MouseDown(int x, int y) {
   if (!bounds_.Contains(x, y)) return false;
   if (!CanScroll()) return true;
@@ -220,6 +226,10 @@ void TScrollBarPainter::Step() {
 }
 
 void TScrollBarPainter::RepeatTick() {
+  if (!owner_.Showing()) {
+    Cancel();
+    return;
+  }
   repeat_.SetInterval(kRepeatMs);
   // Paging stops once the thumb has come under the pointer; an arrow steps only while the
   // pointer stays on it.
@@ -231,6 +241,6 @@ void TScrollBarPainter::RepeatTick() {
   if (hot) Step();
 }
 
-void TScrollBarPainter::Changed() const {
-  if (OnChange) OnChange();
-}
+// Only the bar's own look changed (a part pressed or let go, the thumb dragged); a new position
+// is the owner's to repaint.
+void TScrollBarPainter::Changed() const { owner_.Invalidate(); }

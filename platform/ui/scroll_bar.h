@@ -5,6 +5,8 @@
 #include "platform/graphics/canvas.h"
 #include "platform/ui/timer.h"
 
+class TControl;
+
 // The classic vertical scroll bar that the list box and the memo draw inside their client area:
 // an arrow button at each end, a dithered track between them and a thumb as long as the page is
 // against the whole. It turns presses and drags into requests for a new first position; the
@@ -16,7 +18,8 @@ class TScrollBarPainter {
 
   enum TPart { spNone, spLineUp, spPageUp, spThumb, spPageDown, spLineDown };
 
-  TScrollBarPainter();
+  // The bar repaints through the control it sits in.
+  explicit TScrollBarPainter(TControl& owner);
   TScrollBarPainter(const TScrollBarPainter&) = delete;
   TScrollBarPainter& operator=(const TScrollBarPainter&) = delete;
 
@@ -35,6 +38,10 @@ class TScrollBarPainter {
   TRect PartRect(TPart part) const;
 
   void Paint(TCanvas& canvas) const;
+  // The sunken frame, kSunkenEdge pixels thick, that a bordered list or memo wears; it is drawn
+  // from the same system greys as the bar.
+  static constexpr int kSunkenEdge = 2;
+  static void PaintSunkenEdge(TCanvas& canvas, const TRect& rect);
 
   // Mouse input in the owner's client co-ordinates. A press answers whether it was on the bar;
   // from then on the bar follows the mouse until the release.
@@ -42,11 +49,11 @@ class TScrollBarPainter {
   void MouseMove(int x, int y);
   void MouseUp();
   bool Tracking() const { return pressed_ != spNone; }
+  // Lets go of whatever is held, for when the release will not come (the owner was hidden).
+  void Cancel() { MouseUp(); }
 
   // Asks the owner to show another first line (not yet clamped to the range).
   std::function<void(int position)> OnScroll;
-  // The bar's own look changed: a part pressed or let go, the thumb dragged.
-  std::function<void()> OnChange;
 
  private:
   int ArrowLength() const;
@@ -57,6 +64,7 @@ class TScrollBarPainter {
   void RepeatTick();
   void Changed() const;
 
+  TControl& owner_;
   TRect bounds_;
   int count_ = 0;
   int page_ = 1;
