@@ -1,0 +1,108 @@
+// The background picture: parsed when loaded, decoded once at the first painting, and a picture
+// that breaks only while decoding is reported once.
+
+#include <gtest/gtest.h>
+
+#include "app/main_form.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/resources.h"
+#include "platform/graphics/jpeg_image.h"
+#include "platform/ui/application.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// G1 with a Huffman table whose code lengths oversubscribe the code space: the header still
+// parses, the decoder fails when it builds its tables.
+std::string PictureFailingToDecode() {
+  std::string bytes = ReadSourceFile("resources/pictures/G1.jpg");
+  const size_t dht = bytes.find("\xFF\xC4");
+  if (dht == std::string::npos) return {};
+  unsigned char* counts = reinterpret_cast<unsigned char*>(&bytes[dht + 5]);
+  for (int i = 15; i > 0; --i) {
+    if (counts[i] >= 3) {
+      counts[i] -= 3;
+      counts[0] += 3;
+      break;
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
+
+TEST(Picture, HeaderAtLoadPixelsAtTheFirstPainting) {
+  TJPEGImage picture;
+  picture.LoadFromBytes(ReadSourceFile("resources/pictures/G2.jpg"));
+  EXPECT_EQ(picture.Width(), 640);
+  EXPECT_EQ(picture.Height(), 512);
+  EXPECT_FALSE(picture.Grayscale());
+  EXPECT_FALSE(picture.ProgressiveEncoding());
+  EXPECT_FALSE(picture.Decoded());
+  TBitmap target(384, 308);
+  picture.Draw(target.Canvas(), 0, 0);
+  EXPECT_TRUE(picture.Decoded());
+  // Only the top-left part of the larger picture lands in the window.
+  EXPECT_EQ(target.Pixel(383, 307), picture.Bitmap().Pixel(383, 307));
+}
+
+TEST(Picture, GarbageFailsAtLoadWithTheDecodersNumber) {
+  TJPEGImage picture;
+  for (const std::string& bytes : {std::string(), std::string("\xFF\xD8\xFF", 3), std::string(100, 'x')}) {
+    try {
+      picture.LoadFromBytes(bytes);
+      FAIL() << "accepted " << bytes.size() << " bytes";
+    } catch (const EJPEG& e) {
+      EXPECT_EQ(e.Message().rfind("JPEG error #", 0), 0u) << e.Message();
+    }
+  }
+}
+
+TEST(Picture, ADecodingErrorIsShownOnceFromThePainting) {
+  THeadlessApp app;
+  const std::string broken = PictureFailingToDecode();
+  ASSERT_FALSE(broken.empty());
+  std::vector<TResourceEntry> entries;
+  for (const TResourceEntry& e : BuiltInResources()) {
+    if (std::string(e.type) == "JPEG") {
+      entries.push_back({"JPEG", e.name, 1045, reinterpret_cast<const unsigned char*>(broken.data()), broken.size()});
+    } else {
+      entries.push_back(e);
+    }
+  }
+  TResourceModule module(entries);
+  TResourceModule::SetCurrent(&module);
+  delete KeywordList;
+  delete DescriptionList;
+  KeywordList = DescriptionList = nullptr;
+  Application.CreateForm(Form1);
+  EXPECT_TRUE(app.Backend().Dialogs().empty()) << "the header parsed";
+  Form1->Show();
+  ASSERT_EQ(app.Backend().Dialogs().size(), 1u);
+  EXPECT_EQ(app.Backend().Dialogs()[0].text.rfind("JPEG error #", 0), 0u);
+  EXPECT_EQ(Form1->szuklist->ItemCount(), 2832) << "start-up went on";
+  Form1->Invalidate();
+  app.Backend().RunFor(3500);
+  EXPECT_EQ(app.Backend().Dialogs().size(), 1u) << "later paintings reuse what was decoded";
+  TResourceModule::SetCurrent(nullptr);
+}
+
+TEST(Picture, OnADenserScreenTheFormScalesButThePictureDoesNot) {
+  THeadlessApp app;
+  app.Backend().SetPixelsPerInch(120);
+  delete KeywordList;
+  delete DescriptionList;
+  KeywordList = DescriptionList = nullptr;
+  Application.CreateForm(Form1);
+  EXPECT_EQ(Form1->Width(), 480);
+  EXPECT_EQ(Form1->Height(), 385);
+  EXPECT_EQ(Form1->p1->BoundsRect(), Bounds(20, 41, 365, 24));
+  EXPECT_EQ(Form1->szuklist->Font().Height(), -14);
+  Form1->Show();
+  auto* picture = dynamic_cast<TJPEGImage*>(Form1->Image1->Picture().Graphic());
+  ASSERT_NE(picture, nullptr);
+  if (picture->Width() == 384) {
+    EXPECT_EQ(app.Backend().MainWindow()->screen.Pixel(400, 350) & 0xFFFFFF, 0u)
+        << "the small picture leaves the rest black";
+  }
+}
