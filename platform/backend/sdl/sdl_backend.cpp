@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 
 #include "platform/core/cp1250.h"
@@ -92,6 +93,7 @@ class TSdlWindow;
 struct TSdlBackend::Impl {
   Display* display = nullptr;  // SDL's own connection, for the pointer
   std::map<Uint32, TSdlWindow*> windows;
+  std::deque<TInputEvent> pending;  // events made from one SDL event, waiting their turn
   uint32_t heldButtons = 0;
   uint32_t dragWindow = 0;
   int lastRootX = -1;
@@ -251,10 +253,12 @@ bool TSdlBackend::Impl::Translate(const SDL_Event& e, TInputEvent& out) {
       int rootX = 0;
       int rootY = 0;
       Uint32 buttons = 0;
+      bool pointerMoved = false;
       if (QueryPointer(window->Handle(), rootX, rootY, buttons)) {
         const TPoint pos = window->Position();
         x = rootX - pos.X;
         y = rootY - pos.Y;
+        pointerMoved = rootX != lastRootX || rootY != lastRootY;
         lastRootX = rootX;
         lastRootY = rootY;
       }
@@ -269,8 +273,21 @@ bool TSdlBackend::Impl::Translate(const SDL_Event& e, TInputEvent& out) {
         out.kind = e.type == SDL_MOUSEBUTTONDOWN ? TInputEvent::MouseDown : TInputEvent::MouseUp;
         out.button = ButtonOf(e.button.button);
         const Uint32 mask = SDL_BUTTON(e.button.button);
+        // The last stretch of a drag may have had no motion event of its own: deliver it
+        // before the release, with the button still held.
+        if (e.type == SDL_MOUSEBUTTONUP && pointerMoved && heldButtons != 0) {
+          TInputEvent move = out;
+          move.kind = TInputEvent::MouseMove;
+          move.shift |= ButtonsOf(heldButtons);
+          pending.push_back(move);
+        }
         heldButtons = e.type == SDL_MOUSEBUTTONDOWN ? (heldButtons | mask) : (heldButtons & ~mask);
         out.shift |= ButtonsOf(heldButtons);
+        if (!pending.empty()) {
+          pending.push_back(out);
+          out = pending.front();
+          pending.pop_front();
+        }
       }
       return true;
     }
@@ -360,6 +377,11 @@ uint64_t TSdlBackend::NowMs() { return SDL_GetTicks64(); }
 
 bool TSdlBackend::WaitEvent(TInputEvent& event, int timeoutMs) {
   const uint64_t deadline = NowMs() + static_cast<uint64_t>(std::max(timeoutMs, 0));
+  if (!impl_->pending.empty()) {
+    event = impl_->pending.front();
+    impl_->pending.pop_front();
+    return true;
+  }
   for (;;) {
     const uint64_t now = NowMs();
     int wait = now >= deadline ? 0 : static_cast<int>(std::min<uint64_t>(deadline - now, 1u << 30));
