@@ -1,6 +1,8 @@
 // The credits marquee: its scroll position and wrap rules, the colour ramp of its edge fade, and
 // the pixels its frames put on the screen.
 
+#include "controls/scrolling_text/scrolling_text.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "app/main_form.h"
-#include "controls/scrolling_text/scrolling_text.h"
 #include "platform/core/cp1250.h"
 #include "platform/core/exceptions.h"
 #include "platform/ui/application.h"
@@ -32,7 +33,9 @@ std::vector<int32_t> Concat(std::vector<int32_t> a, const std::vector<int32_t>& 
   return a;
 }
 
-bool IsGrey(TColor c) { return GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c); }
+bool IsGrey(TColor c) {
+  return GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c);
+}
 
 // A bare window with marquees on it, on the headless screen.
 class MarqueeTest : public ::testing::Test {
@@ -621,13 +624,11 @@ TEST_F(MarqueeTest, ScrollingTextKeyColourNeverShows) {
        [](TColor c) { return GetRValue(c) == 0 && GetBValue(c) == 0; }},
       {"white on green", clGreen, clWhite, clRed,
        [](TColor c) { return GetRValue(c) == GetBValue(c) && GetGValue(c) >= 128; }},
-      {"green on red", clRed, clGreen, 0xFF0000,
-       [](TColor c) { return GetBValue(c) == 0; }},
+      {"green on red", clRed, clGreen, 0xFF0000, [](TColor c) { return GetBValue(c) == 0; }},
       {"white on a colour that resolves to green", 0x01008000, clWhite, clRed,
        [](TColor c) { return GetRValue(c) == GetBValue(c) && GetGValue(c) >= 128; }},
-      {"system colours", clBtnFace, clWindowText, clGreen, [](TColor c) {
-         return IsGrey(c) && GetRValue(c) <= GetRValue(ColorToRGB(clBtnFace));
-       }},
+      {"system colours", clBtnFace, clWindowText, clGreen,
+       [](TColor c) { return IsGrey(c) && GetRValue(c) <= GetRValue(ColorToRGB(clBtnFace)); }},
   };
   Show();
   for (const Case& c : cases) {
@@ -690,8 +691,8 @@ TEST_F(MarqueeTest, ScrollingTextTallTextIsCutAsTheLayoutSays) {
     int firstRow;  // the row of the text that shows in the control's top row
   };
   Show();
-  for (const Case& c : std::vector<Case>{{tlTop, 0}, {tlCenter, th / 2 - height / 2},
-                                         {tlBottom, th - height}}) {
+  for (const Case& c :
+       std::vector<Case>{{tlTop, 0}, {tlCenter, th / 2 - height / 2}, {tlBottom, th - height}}) {
     SCOPED_TRACE(::testing::Message() << "layout " << c.layout);
     TScrollingText* marquee = Add(300, height);
     marquee->SetText(bytes);

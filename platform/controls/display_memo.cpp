@@ -10,7 +10,9 @@ constexpr int kLeftMargin = 2;
 constexpr int kRightMargin = 2;
 constexpr int kWheelLines = 3;
 
-bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
+bool IsBlank(char ch) {
+  return ch == ' ' || ch == '\t';
+}
 
 void WrapParagraph(std::string_view p, int width, const std::function<int(unsigned char)>& advance,
                    std::vector<std::string>& lines) {
@@ -42,7 +44,14 @@ void WrapParagraph(std::string_view p, int width, const std::function<int(unsign
     size_t cut = i;
     int cutWidth = 0;
     while (cut < wordEnd && cutWidth + measure(p[cut]) <= width) cutWidth += measure(p[cut++]);
-    if (cut == i) ++cut;
+    if (cut == i) cutWidth = measure(p[cut++]);
+    if (cut == wordEnd) {
+      // The whole word is on the line after all (a line narrower than one character): the line
+      // goes on, and whatever follows will not fit after it.
+      lineWidth = cutWidth;
+      i = cut;
+      continue;
+    }
     lines.emplace_back(p.substr(lineStart, cut - lineStart));
     lineStart = i = cut;
     lineWidth = 0;
@@ -118,7 +127,9 @@ void TJvDisplayMemo::FontChanged() {
   LayoutChanged();
 }
 
-void TJvDisplayMemo::VisibleChanged() { scrollBar_.Cancel(); }
+void TJvDisplayMemo::VisibleChanged() {
+  scrollBar_.Cancel();
+}
 
 TRect TJvDisplayMemo::TextRect() const {
   const int edge = borderStyle_ == bsMemoSingle ? TScrollBarPainter::kSunkenEdge : 0;
@@ -131,9 +142,13 @@ int TJvDisplayMemo::WrapWidth() const {
   return std::max(0, TextRect().Width() - kLeftMargin - kRightMargin);
 }
 
-int TJvDisplayMemo::LineHeight() { return std::max(1, TFontFace::For(Font()).CellHeight()); }
+int TJvDisplayMemo::LineHeight() {
+  return std::max(1, TFontFace::For(Font()).CellHeight());
+}
 
-int TJvDisplayMemo::PageLines() { return std::max(1, TextRect().Height() / LineHeight()); }
+int TJvDisplayMemo::PageLines() {
+  return std::max(1, TextRect().Height() / LineHeight());
+}
 
 // The text or the font changed: the lines are made again when next needed. A new width is
 // noticed by EnsureLayout itself.
@@ -146,8 +161,8 @@ void TJvDisplayMemo::EnsureLayout() {
   const int width = WrapWidth();
   if (layoutValid_ && (!wordWrap_ || width == layoutWidth_)) return;
   TFontFace& face = TFontFace::For(Font());
-  lines_ = WrapText(text_, width, [&face](unsigned char ch) { return face.Glyph(ch).advance; },
-                    wordWrap_);
+  lines_ = WrapText(
+      text_, width, [&face](unsigned char ch) { return face.Glyph(ch).advance; }, wordWrap_);
   layoutValid_ = true;
   layoutWidth_ = width;
   widestLine_ = 0;
@@ -241,24 +256,45 @@ void TJvDisplayMemo::MouseUp(TMouseButton button, TShiftState shift, int x, int 
   TWinControl::MouseUp(button, shift, x, y);
 }
 
-void TJvDisplayMemo::MouseWheel(int delta) { SetTopLine(topLine_ - kWheelLines * delta); }
+void TJvDisplayMemo::MouseWheel(int delta) {
+  SetTopLine(topLine_ - kWheelLines * delta);
+}
 
 void TJvDisplayMemo::KeyDown(uint16_t& key, TShiftState shift) {
   TWinControl::KeyDown(key, shift);
   switch (key) {
-    case VK::Prior: SetTopLine(topLine_ - PageLines()); break;
-    case VK::Next: SetTopLine(topLine_ + PageLines()); break;
-    case VK::Home: SetTopLine(0); break;
-    case VK::End: SetTopLine(LineCount()); break;
-    case VK::Up: SetTopLine(topLine_ - 1); break;
-    case VK::Down: SetTopLine(topLine_ + 1); break;
-    case VK::Left: ScrollSideways(-1); break;
-    case VK::Right: ScrollSideways(1); break;
-    default: break;
+    case VK::Prior:
+      SetTopLine(topLine_ - PageLines());
+      break;
+    case VK::Next:
+      SetTopLine(topLine_ + PageLines());
+      break;
+    case VK::Home:
+      SetTopLine(0);
+      break;
+    case VK::End:
+      SetTopLine(LineCount());
+      break;
+    case VK::Up:
+      SetTopLine(topLine_ - 1);
+      break;
+    case VK::Down:
+      SetTopLine(topLine_ + 1);
+      break;
+    case VK::Left:
+      ScrollSideways(-1);
+      break;
+    case VK::Right:
+      ScrollSideways(1);
+      break;
+    default:
+      break;
   }
 }
 
-void TJvDisplayMemo::KeyUp(uint16_t& key, TShiftState shift) { TWinControl::KeyUp(key, shift); }
+void TJvDisplayMemo::KeyUp(uint16_t& key, TShiftState shift) {
+  TWinControl::KeyUp(key, shift);
+}
 
 // Nothing typed ever reaches the text.
 void TJvDisplayMemo::KeyPress(char&) {}

@@ -35,7 +35,9 @@ void TListBox::ClearItems() {
   Changed();
 }
 
-void TListBox::BeginUpdate() { ++updateCount_; }
+void TListBox::BeginUpdate() {
+  ++updateCount_;
+}
 
 void TListBox::EndUpdate() {
   if (updateCount_ > 0 && --updateCount_ == 0) Invalidate();
@@ -64,7 +66,9 @@ TRect TListBox::RowRect(int index) const {
   return {rows.Left, top, rows.Right, top + itemHeight_};
 }
 
-int TListBox::PageRows() const { return std::max(1, InnerRect().Height() / itemHeight_); }
+int TListBox::PageRows() const {
+  return std::max(1, InnerRect().Height() / itemHeight_);
+}
 
 bool TListBox::ScrollBarVisible() const {
   return static_cast<long long>(ItemCount()) * itemHeight_ > InnerRect().Height();
@@ -140,7 +144,11 @@ void TListBox::VisibleChanged() {
 void TListBox::SelectByUser(int index) {
   if (ItemCount() == 0) return;
   index = std::clamp(index, 0, ItemCount() - 1);
-  if (index == itemIndex_) return;
+  if (index == itemIndex_) {
+    // Nothing new is chosen, but the user looks at the row the key or the mouse went to.
+    ScrollIntoView(index);
+    return;
+  }
   SetItemIndex(index);
   Click();
 }
@@ -246,7 +254,9 @@ void TListBox::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   TWinControl::MouseUp(button, shift, x, y);
 }
 
-void TListBox::MouseWheel(int delta) { SetTopIndex(topIndex_ - kWheelRows * delta); }
+void TListBox::MouseWheel(int delta) {
+  SetTopIndex(topIndex_ - kWheelRows * delta);
+}
 
 void TListBox::KeyDown(uint16_t& key, TShiftState shift) {
   TWinControl::KeyDown(key, shift);
@@ -256,12 +266,25 @@ void TListBox::KeyDown(uint16_t& key, TShiftState shift) {
   const int from = none ? focusIndex_ : itemIndex_;
   const int page = PageRows() - 1;
   switch (key) {
-    case VK::Up: SelectByUser(none ? from : from - 1); break;
-    case VK::Down: SelectByUser(none ? from : from + 1); break;
-    case VK::Prior: SelectByUser(from - std::max(1, page)); break;
-    case VK::Next: SelectByUser(from + std::max(1, page)); break;
-    case VK::Home: SelectByUser(0); break;
-    case VK::End: SelectByUser(ItemCount() - 1); break;
-    default: break;
+    case VK::Up:
+      SelectByUser(none ? from : from - 1);
+      break;
+    case VK::Down:
+      SelectByUser(none ? from : from + 1);
+      break;
+    case VK::Prior:
+      SelectByUser(from - std::max(1, page));
+      break;
+    case VK::Next:
+      SelectByUser(from + std::max(1, page));
+      break;
+    case VK::Home:
+      SelectByUser(0);
+      break;
+    case VK::End:
+      SelectByUser(ItemCount() - 1);
+      break;
+    default:
+      break;
   }
 }

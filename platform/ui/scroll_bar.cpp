@@ -15,7 +15,9 @@ constexpr TColor k3DLight = 0x80000016;
 constexpr uint32_t kFirstRepeatMs = 200;
 constexpr uint32_t kRepeatMs = 50;
 
-TColor Inverted(TColor color) { return ColorToRGB(color) ^ 0xFFFFFF; }
+TColor Inverted(TColor color) {
+  return ColorToRGB(color) ^ 0xFFFFFF;
+}
 
 void Fill(TCanvas& canvas, const TRect& rect, TColor color) {
   canvas.Brush().Style = bsSolid;
@@ -36,7 +38,7 @@ void Raised(TCanvas& canvas, const TRect& r) {
   Edge(canvas, {r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1}, kBtnHighlight, clBtnShadow);
 }
 
-// The track is a fine checker of the face and the highlight; the part held down shows inverted.
+// The track is a fine checker of the face and the highlight; the zone held down shows inverted.
 void Dithered(TCanvas& canvas, const TRect& r, bool inverted) {
   const TColor face = inverted ? Inverted(clBtnFace) : clBtnFace;
   const TColor light = inverted ? Inverted(kBtnHighlight) : kBtnHighlight;
@@ -91,7 +93,9 @@ void TScrollBarPainter::SetParams(int count, int page, int position) {
   position_ = std::clamp(position, 0, MaxPosition());
 }
 
-int TScrollBarPainter::MaxPosition() const { return std::max(0, count_ - page_); }
+int TScrollBarPainter::MaxPosition() const {
+  return std::max(0, count_ - page_);
+}
 
 int TScrollBarPainter::ArrowLength() const {
   return std::min(kWidth, std::max(0, bounds_.Height()) / 2);
@@ -114,11 +118,11 @@ int TScrollBarPainter::ThumbTop() const {
   return track.Top + MulDiv(track.Height() - ThumbLength(), position_, MaxPosition());
 }
 
-TRect TScrollBarPainter::PartRect(TPart part) const {
+TRect TScrollBarPainter::ZoneRect(TZone zone) const {
   const TRect track = TrackRect();
   const int length = ThumbLength();
   const int thumbTop = length > 0 ? ThumbTop() : track.Top;
-  switch (part) {
+  switch (zone) {
     case spLineUp:
       return {bounds_.Left, bounds_.Top, bounds_.Right, track.Top};
     case spLineDown:
@@ -134,9 +138,9 @@ TRect TScrollBarPainter::PartRect(TPart part) const {
   }
 }
 
-TScrollBarPainter::TPart TScrollBarPainter::PartAt(int x, int y) const {
-  for (TPart part : {spLineUp, spLineDown, spThumb, spPageUp, spPageDown}) {
-    if (PartRect(part).Contains(x, y)) return part;
+TScrollBarPainter::TZone TScrollBarPainter::ZoneAt(int x, int y) const {
+  for (TZone zone : {spLineUp, spLineDown, spThumb, spPageUp, spPageDown}) {
+    if (ZoneRect(zone).Contains(x, y)) return zone;
   }
   return spNone;
 }
@@ -144,15 +148,15 @@ TScrollBarPainter::TPart TScrollBarPainter::PartAt(int x, int y) const {
 void TScrollBarPainter::Paint(TCanvas& canvas) const {
   if (bounds_.IsEmpty()) return;
   const bool enabled = CanScroll();
-  auto pushed = [this](TPart part) { return pressed_ == part && pressedHot_; };
-  ArrowButton(canvas, PartRect(spLineUp), true, pushed(spLineUp), enabled);
-  ArrowButton(canvas, PartRect(spLineDown), false, pushed(spLineDown), enabled);
+  auto pushed = [this](TZone zone) { return pressed_ == zone && pressedHot_; };
+  ArrowButton(canvas, ZoneRect(spLineUp), true, pushed(spLineUp), enabled);
+  ArrowButton(canvas, ZoneRect(spLineDown), false, pushed(spLineDown), enabled);
   Dithered(canvas, TrackRect(), false);
   if (ThumbLength() == 0) return;
-  for (TPart part : {spPageUp, spPageDown}) {
-    if (pushed(part)) Dithered(canvas, PartRect(part), true);
+  for (TZone zone : {spPageUp, spPageDown}) {
+    if (pushed(zone)) Dithered(canvas, ZoneRect(zone), true);
   }
-  Raised(canvas, PartRect(spThumb));
+  Raised(canvas, ZoneRect(spThumb));
 }
 
 void TScrollBarPainter::PaintSunkenEdge(TCanvas& canvas, const TRect& r) {
@@ -163,10 +167,10 @@ void TScrollBarPainter::PaintSunkenEdge(TCanvas& canvas, const TRect& r) {
 bool TScrollBarPainter::MouseDown(int x, int y) {
   if (!bounds_.Contains(x, y)) return false;
   if (!CanScroll()) return true;
-  const TPart part = PartAt(x, y);
-  if (part == spNone) return true;
+  const TZone zone = ZoneAt(x, y);
+  if (zone == spNone) return true;
   pointer_ = {x, y};
-  if (part == spThumb) {
+  if (zone == spThumb) {
     dragTop_ = ThumbTop();
     grabOffset_ = y - dragTop_;
     pressed_ = spThumb;
@@ -174,7 +178,7 @@ bool TScrollBarPainter::MouseDown(int x, int y) {
     Changed();
     return true;
   }
-  pressed_ = part;
+  pressed_ = zone;
   pressedHot_ = true;
   Step();
   repeat_.SetInterval(kFirstRepeatMs);
@@ -199,7 +203,7 @@ void TScrollBarPainter::MouseMove(int x, int y) {
     if (position != position_ && OnScroll) OnScroll(position);
     return;
   }
-  const bool hot = PartAt(x, y) == pressed_;
+  const bool hot = ZoneAt(x, y) == pressed_;
   if (hot != pressedHot_) {
     pressedHot_ = hot;
     Changed();
@@ -217,11 +221,20 @@ void TScrollBarPainter::MouseUp() {
 void TScrollBarPainter::Step() {
   if (!OnScroll) return;
   switch (pressed_) {
-    case spLineUp: OnScroll(position_ - 1); break;
-    case spLineDown: OnScroll(position_ + 1); break;
-    case spPageUp: OnScroll(position_ - page_); break;
-    case spPageDown: OnScroll(position_ + page_); break;
-    default: break;
+    case spLineUp:
+      OnScroll(position_ - 1);
+      break;
+    case spLineDown:
+      OnScroll(position_ + 1);
+      break;
+    case spPageUp:
+      OnScroll(position_ - page_);
+      break;
+    case spPageDown:
+      OnScroll(position_ + page_);
+      break;
+    default:
+      break;
   }
 }
 
@@ -233,7 +246,7 @@ void TScrollBarPainter::RepeatTick() {
   repeat_.SetInterval(kRepeatMs);
   // Paging stops once the thumb has come under the pointer; an arrow steps only while the
   // pointer stays on it.
-  const bool hot = PartAt(pointer_.X, pointer_.Y) == pressed_;
+  const bool hot = ZoneAt(pointer_.X, pointer_.Y) == pressed_;
   if (hot != pressedHot_) {
     pressedHot_ = hot;
     Changed();
@@ -241,6 +254,8 @@ void TScrollBarPainter::RepeatTick() {
   if (hot) Step();
 }
 
-// Only the bar's own look changed (a part pressed or let go, the thumb dragged); a new position
+// Only the bar's own look changed (a zone pressed or let go, the thumb dragged); a new position
 // is the owner's to repaint.
-void TScrollBarPainter::Changed() const { owner_.Invalidate(); }
+void TScrollBarPainter::Changed() const {
+  owner_.Invalidate();
+}

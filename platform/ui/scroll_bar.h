@@ -16,7 +16,7 @@ class TScrollBarPainter {
   static constexpr int kWidth = 17;
   static constexpr int kMinThumb = 8;
 
-  enum TPart { spNone, spLineUp, spPageUp, spThumb, spPageDown, spLineDown };
+  enum TZone { spNone, spLineUp, spPageUp, spThumb, spPageDown, spLineDown };
 
   // The bar repaints through the control it sits in.
   explicit TScrollBarPainter(TControl& owner);
@@ -34,8 +34,8 @@ class TScrollBarPainter {
   // With nothing to scroll the bar is drawn disabled and ignores the mouse.
   bool CanScroll() const { return MaxPosition() > 0; }
 
-  TPart PartAt(int x, int y) const;
-  TRect PartRect(TPart part) const;
+  TZone ZoneAt(int x, int y) const;
+  TRect ZoneRect(TZone zone) const;
 
   void Paint(TCanvas& canvas) const;
   // The sunken frame, kSunkenEdge pixels thick, that a bordered list or memo wears; it is drawn
@@ -69,10 +69,10 @@ class TScrollBarPainter {
   int count_ = 0;
   int page_ = 1;
   int position_ = 0;
-  TPart pressed_ = spNone;
-  bool pressedHot_ = false;  // the pointer is still over the pressed part
+  TZone pressed_ = spNone;
+  bool pressedHot_ = false;  // the pointer is still over the pressed zone
   TPoint pointer_;
-  int grabOffset_ = 0;       // from the thumb's top to where it was grabbed
-  int dragTop_ = 0;          // where the dragged thumb is drawn
+  int grabOffset_ = 0;  // from the thumb's top to where it was grabbed
+  int dragTop_ = 0;     // where the dragged thumb is drawn
   TTimer repeat_{nullptr};
 };
