@@ -42,8 +42,10 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   handlers["szuklistClick"] = TNotifyEvent([this](TObject* s) { szuklistClick(s); });
   handlers["closebClick"] = TNotifyEvent([this](TObject* s) { closebClick(s); });
   handlers["minimClick"] = TNotifyEvent([this](TObject* s) { minimClick(s); });
-  handlers["Image1MouseDown"] = TMouseEvent([this](TObject* s, TMouseButton b, TShiftState sh,
-                                                   int x, int y) { Image1MouseDown(s, b, sh, x, y); });
+  handlers["Image1MouseDown"] =
+      TMouseEvent([this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        Image1MouseDown(s, b, sh, x, y);
+      });
   handlers["Image1MouseMove"] = TMouseMoveEvent(
       [this](TObject* s, TShiftState sh, int x, int y) { Image1MouseMove(s, sh, x, y); });
   handlers["Image1MouseUp"] = TMouseEvent([this](TObject* s, TMouseButton b, TShiftState sh, int x,
@@ -147,7 +149,9 @@ void TForm1::closebClick(TObject*) {
   Timer2->SetEnabled(true);
 }
 
-void TForm1::minimClick(TObject*) { Application.Minimize(); }
+void TForm1::minimClick(TObject*) {
+  Application.Minimize();
+}
 
 void TForm1::Image1MouseDown(TObject*, TMouseButton, TShiftState, int x, int y) {
   DragActive = true;
@@ -165,7 +169,9 @@ void TForm1::Image1MouseMove(TObject*, TShiftState shift, int x, int y) {
   SetTop(Top() + y - DragOrigin.Y);
 }
 
-void TForm1::Image1MouseUp(TObject*, TMouseButton, TShiftState, int, int) { DragActive = false; }
+void TForm1::Image1MouseUp(TObject*, TMouseButton, TShiftState, int, int) {
+  DragActive = false;
+}
 
 void TForm1::Timer1Timer(TObject*) {
   ++RevealTickCount;
@@ -175,4 +181,6 @@ void TForm1::Timer1Timer(TObject*) {
   szuk->SetFocus();
 }
 
-void TForm1::Timer2Timer(TObject*) { Close(); }
+void TForm1::Timer2Timer(TObject*) {
+  Close();
+}

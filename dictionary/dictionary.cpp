@@ -5,7 +5,9 @@
 #include "platform/core/string_list.h"
 #include "platform/core/system.h"
 
-std::string TempFilePath(const std::string& fileName) { return GetTempDir() + "/" + fileName; }
+std::string TempFilePath(const std::string& fileName) {
+  return GetTempDir() + "/" + fileName;
+}
 
 void LoadDictionaryList(const TResourceModule& module, const std::string& resourceName,
                         const std::string& fileName, TStringList*& list) {

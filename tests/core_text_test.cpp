@@ -91,7 +91,8 @@ TEST(MulDiv, RoundsHalvesAwayFromZero) {
       {7, 255, 14, 128}, {7, -255, 14, -128}, {1, 255, 14, 18}, {3, 255, 14, 55},
       {0, 255, 14, 0},   {13, 255, 14, 237},  {5, 5, 0, -1},    {-3, 3, 2, -5},
   };
-  for (const auto& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.result) << c.a << "*" << c.b << "/" << c.c;
+  for (const auto& c : cases)
+    EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.result) << c.a << "*" << c.b << "/" << c.c;
 }
 
 TEST(DefaultHandler, AddsAFullStopOnlyAfterCharactersSortingAfterIt) {

@@ -43,8 +43,10 @@ int AlphabetRank(unsigned char first) {
   return pos == std::string::npos ? -1 : static_cast<int>(pos);
 }
 
-bool IsCapitalLetter(unsigned char c) { return AnsiUpperCase(std::string(1, c))[0] == static_cast<char>(c) &&
-                                               AnsiLowerCase(std::string(1, c))[0] != static_cast<char>(c); }
+bool IsCapitalLetter(unsigned char c) {
+  return AnsiUpperCase(std::string(1, c))[0] == static_cast<char>(c) &&
+         AnsiLowerCase(std::string(1, c))[0] != static_cast<char>(c);
+}
 
 }  // namespace
 
@@ -90,7 +92,8 @@ TEST(ShippedDictionary, SymbolsAreCapitalsWithFewNotes) {
     const size_t note = symbol.find_first_of(Utf8ToCp1250("/abcdefghijklmnopqrstuvwxyząćęłńóśźż"));
     const std::string capitals = symbol.substr(0, note);
     for (char c : capitals) {
-      EXPECT_TRUE(c == ' ' || IsCapitalLetter(static_cast<unsigned char>(c))) << Cp1250ToUtf8(symbol);
+      EXPECT_TRUE(c == ' ' || IsCapitalLetter(static_cast<unsigned char>(c)))
+          << Cp1250ToUtf8(symbol);
     }
     if (note != std::string::npos) {
       ++notes;

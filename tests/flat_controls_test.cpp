@@ -46,7 +46,9 @@ constexpr TPixel kDown = 0xD9D6C5;  // red 217, green 214, blue 197
 
 TEST_F(FlatControls, ButtonLooksForEachState) {
   // "X" spans 339..363 × 33..51; sample its frame and its fill away from the caption.
-  auto frame = [&] { return std::vector<TPixel>{At(339, 33), At(363, 51), At(339, 51), At(363, 33)}; };
+  auto frame = [&] {
+    return std::vector<TPixel>{At(339, 33), At(363, 51), At(339, 51), At(363, 33)};
+  };
   EXPECT_EQ(frame(), std::vector<TPixel>(4, kWhite));
   EXPECT_EQ(At(341, 35), 0u) << "normal: black";
   Send(TInputEvent::MouseMove, 341, 35);

@@ -48,7 +48,7 @@ class Lifecycle : public testing::Test {
   }
   std::array<bool, 10> Shown() const {
     std::array<bool, 10> shown{};
-    const TControl* controls[] = {form->p1, form->p2, form->p3, form->p4,    form->p5,
+    const TControl* controls[] = {form->p1, form->p2, form->p3,   form->p4,    form->p5,
                                   form->p6, form->p7, form->szuk, form->minim, form->closeb};
     for (int i = 0; i < 10; ++i) shown[static_cast<size_t>(i)] = controls[i]->Visible();
     return shown;

@@ -70,21 +70,22 @@ TEST_F(MainWindow, ControlsKeepTheirDesignedPlaces) {
     TRect bounds;
   };
   const Place places[] = {
-      {Form1->Image1, Bounds(0, 0, 384, 308)},   {Form1->closeb, Bounds(339, 33, 25, 19)},
-      {Form1->minim, Bounds(311, 33, 25, 19)},   {Form1->szuk, Bounds(76, 54, 288, 19)},
-      {Form1->p1, Bounds(16, 33, 292, 19)},      {Form1->Panel2, Bounds(1, 1, 290, 17)},
-      {Form1->p4, Bounds(16, 96, 131, 150)},     {Form1->szuklist, Bounds(1, 1, 129, 148)},
-      {Form1->p5, Bounds(149, 96, 215, 150)},    {Form1->wyn, Bounds(1, 1, 213, 148)},
-      {Form1->p6, Bounds(16, 248, 349, 19)},     {Form1->Panel6, Bounds(1, 1, 347, 17)},
-      {Form1->p7, Bounds(16, 75, 131, 19)},      {Form1->p3, Bounds(149, 75, 215, 19)},
+      {Form1->Image1, Bounds(0, 0, 384, 308)}, {Form1->closeb, Bounds(339, 33, 25, 19)},
+      {Form1->minim, Bounds(311, 33, 25, 19)}, {Form1->szuk, Bounds(76, 54, 288, 19)},
+      {Form1->p1, Bounds(16, 33, 292, 19)},    {Form1->Panel2, Bounds(1, 1, 290, 17)},
+      {Form1->p4, Bounds(16, 96, 131, 150)},   {Form1->szuklist, Bounds(1, 1, 129, 148)},
+      {Form1->p5, Bounds(149, 96, 215, 150)},  {Form1->wyn, Bounds(1, 1, 213, 148)},
+      {Form1->p6, Bounds(16, 248, 349, 19)},   {Form1->Panel6, Bounds(1, 1, 347, 17)},
+      {Form1->p7, Bounds(16, 75, 131, 19)},    {Form1->p3, Bounds(149, 75, 215, 19)},
       {Form1->p2, Bounds(16, 54, 58, 19)},
   };
   for (const auto& p : places) EXPECT_EQ(p.control->BoundsRect(), p.bounds) << p.control->Name();
   EXPECT_EQ(Form1->Width(), 384);
   EXPECT_EQ(Form1->Height(), 308);
   EXPECT_EQ(Form1->Label5->Caption(), "Baza: 2831");
-  EXPECT_EQ(Form1->wyn->Text(), Utf8ToCp1250("Witaj w programie Onirka, \r\nnasza baza opisuje 2831 "
-                                             "\r\nsymbole występujące w \r\nsnach!!!"));
+  EXPECT_EQ(Form1->wyn->Text(),
+            Utf8ToCp1250("Witaj w programie Onirka, \r\nnasza baza opisuje 2831 "
+                         "\r\nsymbole występujące w \r\nsnach!!!"));
   EXPECT_FALSE(Form1->Timer2->Enabled());
   EXPECT_EQ(Form1->Timer2->Interval(), 2000u);
   EXPECT_TRUE(Form1->Timer1->Enabled());

@@ -48,7 +48,8 @@ TEST(Picture, HeaderAtLoadPixelsAtTheFirstPainting) {
 
 TEST(Picture, GarbageFailsAtLoadWithTheDecodersNumber) {
   TJPEGImage picture;
-  for (const std::string& bytes : {std::string(), std::string("\xFF\xD8\xFF", 3), std::string(100, 'x')}) {
+  for (const std::string& bytes :
+       {std::string(), std::string("\xFF\xD8\xFF", 3), std::string(100, 'x')}) {
     try {
       picture.LoadFromBytes(bytes);
       FAIL() << "accepted " << bytes.size() << " bytes";
@@ -65,7 +66,8 @@ TEST(Picture, ADecodingErrorIsShownOnceFromThePainting) {
   std::vector<TResourceEntry> entries;
   for (const TResourceEntry& e : BuiltInResources()) {
     if (std::string(e.type) == "JPEG") {
-      entries.push_back({"JPEG", e.name, 1045, reinterpret_cast<const unsigned char*>(broken.data()), broken.size()});
+      entries.push_back({"JPEG", e.name, 1045,
+                         reinterpret_cast<const unsigned char*>(broken.data()), broken.size()});
     } else {
       entries.push_back(e);
     }

@@ -21,7 +21,8 @@ namespace {
 // The built-in resources with some left out or replaced.
 class TResourceFixture {
  public:
-  TResourceFixture(std::vector<std::string> without, std::vector<TResourceEntry> replacements = {}) {
+  TResourceFixture(std::vector<std::string> without,
+                   std::vector<TResourceEntry> replacements = {}) {
     for (const TResourceEntry& entry : BuiltInResources()) {
       bool skip = false;
       for (const auto& name : without) skip = skip || name == entry.name;
@@ -59,7 +60,9 @@ std::vector<std::string> Messages(THeadlessApp& app) {
   return texts;
 }
 
-bool TempDirIsEmpty(const THeadlessApp& app) { return fs::is_empty(app.TempDir()); }
+bool TempDirIsEmpty(const THeadlessApp& app) {
+  return fs::is_empty(app.TempDir());
+}
 
 const unsigned char kNotAJpeg[] = "this is not a picture";
 
@@ -122,11 +125,12 @@ TEST(Startup, TheWindowIsBorderlessCentredAndShowsOnlyThePicture) {
   EXPECT_EQ(window->position, (TPoint{448, 358}));
   EXPECT_EQ(window->screen.Width(), 384);
   EXPECT_EQ(window->screen.Height(), 308);
-  for (TControl* c : {static_cast<TControl*>(Form1->p1), static_cast<TControl*>(Form1->p2),
-                      static_cast<TControl*>(Form1->p3), static_cast<TControl*>(Form1->p4),
-                      static_cast<TControl*>(Form1->p5), static_cast<TControl*>(Form1->p6),
-                      static_cast<TControl*>(Form1->p7), static_cast<TControl*>(Form1->szuk),
-                      static_cast<TControl*>(Form1->minim), static_cast<TControl*>(Form1->closeb)}) {
+  for (TControl* c :
+       {static_cast<TControl*>(Form1->p1), static_cast<TControl*>(Form1->p2),
+        static_cast<TControl*>(Form1->p3), static_cast<TControl*>(Form1->p4),
+        static_cast<TControl*>(Form1->p5), static_cast<TControl*>(Form1->p6),
+        static_cast<TControl*>(Form1->p7), static_cast<TControl*>(Form1->szuk),
+        static_cast<TControl*>(Form1->minim), static_cast<TControl*>(Form1->closeb)}) {
     EXPECT_FALSE(c->Visible()) << c->Name();
   }
   // The picture fills the window: a pixel where a bar will be shows the picture, not black.
@@ -175,16 +179,15 @@ TEST_P(StartupFailure, IsReportedAndTheWindowStillOpens) {
 
 INSTANTIATE_TEST_SUITE_P(
     Startup, StartupFailure,
-    testing::Values(
-        FailureCase{"NoSymbols", {"IN"}, {}, "Resource IN not found.", false, false},
-        FailureCase{"NoMeanings", {"OP"}, {}, "Resource OP not found.", true, false},
-        FailureCase{"BrokenPictures",
-                    {},
-                    {{"JPEG", "G1", 1045, kNotAJpeg, sizeof kNotAJpeg},
-                     {"JPEG", "G2", 1045, kNotAJpeg, sizeof kNotAJpeg}},
-                    "JPEG error #53.",
-                    true,
-                    true}),
+    testing::Values(FailureCase{"NoSymbols", {"IN"}, {}, "Resource IN not found.", false, false},
+                    FailureCase{"NoMeanings", {"OP"}, {}, "Resource OP not found.", true, false},
+                    FailureCase{"BrokenPictures",
+                                {},
+                                {{"JPEG", "G1", 1045, kNotAJpeg, sizeof kNotAJpeg},
+                                 {"JPEG", "G2", 1045, kNotAJpeg, sizeof kNotAJpeg}},
+                                "JPEG error #53.",
+                                true,
+                                true}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST(StartupFailure, MissingPictureNamesTheDrawnResource) {
@@ -203,7 +206,8 @@ TEST(StartupFailure, ReadOnlyPictureFileIsReportedWithItsPath) {
   std::ofstream(path) << "x";
   fs::permissions(path, fs::perms::owner_read);
   Start(app);
-  EXPECT_EQ(Messages(app), std::vector<std::string>{"Cannot create file " + app.TempDir() + "//gxdata.jpg."});
+  EXPECT_EQ(Messages(app),
+            std::vector<std::string>{"Cannot create file " + app.TempDir() + "//gxdata.jpg."});
   EXPECT_NE(DescriptionList, nullptr);
   EXPECT_EQ(Form1->szuklist->ItemCount(), 0);
   EXPECT_TRUE(fs::exists(path)) << "nothing outside our own files is removed";

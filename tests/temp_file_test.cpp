@@ -122,14 +122,16 @@ TEST(TempFiles, AFileBeingWrittenCannotBeOpenedByAnother) {
 TEST(TempFiles, AShortWriteIsAStreamWriteError) {
   THeadlessApp app;
   std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old {};
+  rlimit old{};
   getrlimit(RLIMIT_FSIZE, &old);
   rlimit small = old;
   small.rlim_cur = 1000;
   setrlimit(RLIMIT_FSIZE, &small);
   const std::string big(5000, 'x');
-  const std::string message = MessageOf<EWriteError>(
-      [&] { TCustomMemoryStream(big.data(), static_cast<int64_t>(big.size())).SaveToFile(app.TempDir() + "/big.tmp"); });
+  const std::string message = MessageOf<EWriteError>([&] {
+    TCustomMemoryStream(big.data(), static_cast<int64_t>(big.size()))
+        .SaveToFile(app.TempDir() + "/big.tmp");
+  });
   setrlimit(RLIMIT_FSIZE, &old);
   EXPECT_EQ(message, "Stream write error");
 }

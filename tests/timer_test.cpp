@@ -1,13 +1,14 @@
 // Platform timers: ticks are messages of the one thread, late when it is busy, never caught up
 // or doubled, and refused when the system has none left.
 
+#include "platform/ui/timer.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/core/exceptions.h"
 #include "platform/ui/application.h"
-#include "platform/ui/timer.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -64,9 +64,13 @@ std::string TFlatEdit::Cased(const std::string& text) const {
   return text;
 }
 
-TColor TFlatEdit::FillColor() const { return Focused() || hovered_ ? colorFocused_ : colorFlat_; }
+TColor TFlatEdit::FillColor() const {
+  return Focused() || hovered_ ? colorFocused_ : colorFlat_;
+}
 
-int TFlatEdit::SelLength() const { return std::abs(caret_ - anchor_); }
+int TFlatEdit::SelLength() const {
+  return std::abs(caret_ - anchor_);
+}
 
 void TFlatEdit::SelectAll() {
   anchor_ = 0;
@@ -187,10 +191,18 @@ void TFlatEdit::KeyDown(uint16_t& key, TShiftState shift) {
   const bool extend = (shift & ssShift) != 0;
   const int length = static_cast<int>(text_.size());
   switch (key) {
-    case VK::Left: MoveCaret(caret_ - 1, extend); break;
-    case VK::Right: MoveCaret(caret_ + 1, extend); break;
-    case VK::Home: MoveCaret(0, extend); break;
-    case VK::End: MoveCaret(length, extend); break;
+    case VK::Left:
+      MoveCaret(caret_ - 1, extend);
+      break;
+    case VK::Right:
+      MoveCaret(caret_ + 1, extend);
+      break;
+    case VK::Home:
+      MoveCaret(0, extend);
+      break;
+    case VK::End:
+      MoveCaret(length, extend);
+      break;
     case VK::Delete:
       if (SelLength() == 0 && caret_ < length) anchor_ = caret_ + 1;
       DeleteSelection();
@@ -235,7 +247,8 @@ void TFlatEdit::Paint(TCanvas& canvas) {
   const int caretX = face.TextWidth(std::string_view(text_).substr(0, static_cast<size_t>(caret_)));
   if (caretX - scroll_ > areaWidth) scroll_ = caretX - areaWidth;
   if (caretX < scroll_) scroll_ = caretX;
-  if (face.TextWidth(text_) - scroll_ < areaWidth) scroll_ = std::max(0, face.TextWidth(text_) - areaWidth);
+  if (face.TextWidth(text_) - scroll_ < areaWidth)
+    scroll_ = std::max(0, face.TextWidth(text_) - areaWidth);
   const TRect textArea{kFrame, kFrame, r.Right - kFrame, r.Bottom - kFrame};
   TCanvas text = canvas.Clipped(textArea);
   text.Font().Assign(Font());
@@ -246,7 +259,8 @@ void TFlatEdit::Paint(TCanvas& canvas) {
   int x = x0;
   for (int i = 0; i < static_cast<int>(text_.size()); ++i) {
     const std::string_view ch(&text_[static_cast<size_t>(i)], 1);
-    const int advance = face.Glyph(static_cast<unsigned char>(text_[static_cast<size_t>(i)])).advance;
+    const int advance =
+        face.Glyph(static_cast<unsigned char>(text_[static_cast<size_t>(i)])).advance;
     const bool selected = Focused() && i >= selFrom && i < selTo;
     if (x + advance > textArea.Left && x < textArea.Right) {
       text.Brush().Color = clHighlight;

@@ -19,10 +19,16 @@ namespace {
 TColor ColorValue(const TDesignValue& v) {
   if (v.kind == TDesignValue::Integer) return static_cast<TColor>(v.integer);
   static const std::map<std::string, TColor> named = {
-      {"clBlack", clBlack},         {"clWhite", clWhite},     {"clGray", clGray},
-      {"clGreen", clGreen},         {"clRed", clRed},         {"clBtnFace", clBtnFace},
-      {"clWindow", clWindow},       {"clWindowText", clWindowText},
-      {"clHighlight", clHighlight}, {"clHighlightText", clHighlightText},
+      {"clBlack", clBlack},
+      {"clWhite", clWhite},
+      {"clGray", clGray},
+      {"clGreen", clGreen},
+      {"clRed", clRed},
+      {"clBtnFace", clBtnFace},
+      {"clWindow", clWindow},
+      {"clWindowText", clWindowText},
+      {"clHighlight", clHighlight},
+      {"clHighlightText", clHighlightText},
   };
   const auto it = named.find(v.Ident());
   if (it == named.end()) throw EDesignError("unknown colour " + v.Ident());
@@ -38,14 +44,15 @@ E EnumValue(const TDesignValue& v, const std::map<std::string, E>& names) {
 
 int Charset(const TDesignValue& v) {
   if (v.kind == TDesignValue::Integer) return v.Int();
-  return EnumValue<int>(v, {{"DEFAULT_CHARSET", DEFAULT_CHARSET},
-                            {"EASTEUROPE_CHARSET", EASTEUROPE_CHARSET}});
+  return EnumValue<int>(
+      v, {{"DEFAULT_CHARSET", DEFAULT_CHARSET}, {"EASTEUROPE_CHARSET", EASTEUROPE_CHARSET}});
 }
 
 TFontStyles FontStyles(const TDesignValue& v) {
-  static const std::map<std::string, unsigned> styles = {
-      {"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline},
-      {"fsStrikeOut", fsStrikeOut}};
+  static const std::map<std::string, unsigned> styles = {{"fsBold", fsBold},
+                                                         {"fsItalic", fsItalic},
+                                                         {"fsUnderline", fsUnderline},
+                                                         {"fsStrikeOut", fsStrikeOut}};
   if (v.kind != TDesignValue::List) throw EDesignError("a list of styles is expected");
   TFontStyles result = 0;
   for (const auto& item : v.items) result |= EnumValue<unsigned>(item, styles);
@@ -91,43 +98,65 @@ void RegisterControlProperties(TDesignRegistry& r) {
   Prop<TControl>(r, "Color", [](TControl& c, const TDesignValue& v) { c.SetColor(ColorValue(v)); });
   Prop<TControl>(r, "Caption", [](TControl& c, const TDesignValue& v) { c.SetCaption(v.Str()); });
   Prop<TControl>(r, "Cursor", [](TControl& c, const TDesignValue& v) {
-    c.SetCursor(EnumValue<TCursor>(v, {{"crDefault", crDefault}, {"crArrow", crArrow},
-                                       {"crHandPoint", crHandPoint}, {"crIBeam", crIBeam}}));
+    c.SetCursor(EnumValue<TCursor>(v, {{"crDefault", crDefault},
+                                       {"crArrow", crArrow},
+                                       {"crHandPoint", crHandPoint},
+                                       {"crIBeam", crIBeam}}));
   });
-  Prop<TControl>(r, "ParentFont", [](TControl& c, const TDesignValue& v) { c.SetParentFont(v.Bool()); });
-  Prop<TControl>(r, "Font.Name", [](TControl& c, const TDesignValue& v) { c.Font().SetName(v.Str()); });
-  Prop<TControl>(r, "Font.Height", [](TControl& c, const TDesignValue& v) { c.Font().SetHeight(v.Int()); });
-  Prop<TControl>(r, "Font.Charset", [](TControl& c, const TDesignValue& v) { c.Font().SetCharset(Charset(v)); });
-  Prop<TControl>(r, "Font.Color", [](TControl& c, const TDesignValue& v) { c.Font().SetColor(ColorValue(v)); });
-  Prop<TControl>(r, "Font.Style", [](TControl& c, const TDesignValue& v) { c.Font().SetStyle(FontStyles(v)); });
-  Prop<TWinControl>(r, "TabOrder", [](TWinControl& c, const TDesignValue& v) { c.SetTabOrder(v.Int()); });
-  Prop<TWinControl>(r, "TabStop", [](TWinControl& c, const TDesignValue& v) { c.SetTabStop(v.Bool()); });
+  Prop<TControl>(r, "ParentFont",
+                 [](TControl& c, const TDesignValue& v) { c.SetParentFont(v.Bool()); });
+  Prop<TControl>(r, "Font.Name",
+                 [](TControl& c, const TDesignValue& v) { c.Font().SetName(v.Str()); });
+  Prop<TControl>(r, "Font.Height",
+                 [](TControl& c, const TDesignValue& v) { c.Font().SetHeight(v.Int()); });
+  Prop<TControl>(r, "Font.Charset",
+                 [](TControl& c, const TDesignValue& v) { c.Font().SetCharset(Charset(v)); });
+  Prop<TControl>(r, "Font.Color",
+                 [](TControl& c, const TDesignValue& v) { c.Font().SetColor(ColorValue(v)); });
+  Prop<TControl>(r, "Font.Style",
+                 [](TControl& c, const TDesignValue& v) { c.Font().SetStyle(FontStyles(v)); });
+  Prop<TWinControl>(r, "TabOrder",
+                    [](TWinControl& c, const TDesignValue& v) { c.SetTabOrder(v.Int()); });
+  Prop<TWinControl>(r, "TabStop",
+                    [](TWinControl& c, const TDesignValue& v) { c.SetTabStop(v.Bool()); });
 
-  EventProp<TControl, TNotifyEvent>(r, "OnClick", [](TControl& c, const TNotifyEvent& e) { c.OnClick = e; });
-  EventProp<TControl, TMouseEvent>(r, "OnMouseDown", [](TControl& c, const TMouseEvent& e) { c.OnMouseDown = e; });
-  EventProp<TControl, TMouseEvent>(r, "OnMouseUp", [](TControl& c, const TMouseEvent& e) { c.OnMouseUp = e; });
-  EventProp<TControl, TMouseMoveEvent>(r, "OnMouseMove", [](TControl& c, const TMouseMoveEvent& e) { c.OnMouseMove = e; });
-  EventProp<TWinControl, TKeyEvent>(r, "OnKeyDown", [](TWinControl& c, const TKeyEvent& e) { c.OnKeyDown = e; });
-  EventProp<TWinControl, TKeyEvent>(r, "OnKeyUp", [](TWinControl& c, const TKeyEvent& e) { c.OnKeyUp = e; });
+  EventProp<TControl, TNotifyEvent>(r, "OnClick",
+                                    [](TControl& c, const TNotifyEvent& e) { c.OnClick = e; });
+  EventProp<TControl, TMouseEvent>(r, "OnMouseDown",
+                                   [](TControl& c, const TMouseEvent& e) { c.OnMouseDown = e; });
+  EventProp<TControl, TMouseEvent>(r, "OnMouseUp",
+                                   [](TControl& c, const TMouseEvent& e) { c.OnMouseUp = e; });
+  EventProp<TControl, TMouseMoveEvent>(
+      r, "OnMouseMove", [](TControl& c, const TMouseMoveEvent& e) { c.OnMouseMove = e; });
+  EventProp<TWinControl, TKeyEvent>(r, "OnKeyDown",
+                                    [](TWinControl& c, const TKeyEvent& e) { c.OnKeyDown = e; });
+  EventProp<TWinControl, TKeyEvent>(r, "OnKeyUp",
+                                    [](TWinControl& c, const TKeyEvent& e) { c.OnKeyUp = e; });
 }
 
 void RegisterFormProperties(TDesignRegistry& r) {
   Prop<TForm>(r, "ClientWidth", [](TForm& f, const TDesignValue& v) { f.SetClientWidth(v.Int()); });
-  Prop<TForm>(r, "ClientHeight", [](TForm& f, const TDesignValue& v) { f.SetClientHeight(v.Int()); });
+  Prop<TForm>(r, "ClientHeight",
+              [](TForm& f, const TDesignValue& v) { f.SetClientHeight(v.Int()); });
   Prop<TForm>(r, "AutoSize", [](TForm& f, const TDesignValue& v) { f.SetAutoSize(v.Bool()); });
-  Prop<TForm>(r, "PixelsPerInch", [](TForm& f, const TDesignValue& v) { f.SetPixelsPerInch(v.Int()); });
+  Prop<TForm>(r, "PixelsPerInch",
+              [](TForm& f, const TDesignValue& v) { f.SetPixelsPerInch(v.Int()); });
   Prop<TForm>(r, "TextHeight", [](TForm& f, const TDesignValue& v) { f.SetTextHeight(v.Int()); });
   Prop<TForm>(r, "BorderStyle", [](TForm& f, const TDesignValue& v) {
     f.SetBorderStyle(EnumValue<TFormBorderStyle>(v, {{"bsNone", bsNone}, {"bsSingle", bsSingle}}));
   });
   Prop<TForm>(r, "BorderIcons", [](TForm&, const TDesignValue& v) {
-    if (v.kind != TDesignValue::List || !v.items.empty()) throw EDesignError("only [] is supported");
+    if (v.kind != TDesignValue::List || !v.items.empty())
+      throw EDesignError("only [] is supported");
   });
   Prop<TForm>(r, "Position", [](TForm& f, const TDesignValue& v) {
-    f.SetPosition(EnumValue<TPosition>(v, {{"poDesigned", poDesigned}, {"poScreenCenter", poScreenCenter}}));
+    f.SetPosition(
+        EnumValue<TPosition>(v, {{"poDesigned", poDesigned}, {"poScreenCenter", poScreenCenter}}));
   });
-  EventProp<TForm, TNotifyEvent>(r, "OnCreate", [](TForm& f, const TNotifyEvent& e) { f.OnCreate = e; });
-  EventProp<TForm, TCloseEvent>(r, "OnClose", [](TForm& f, const TCloseEvent& e) { f.OnClose = e; });
+  EventProp<TForm, TNotifyEvent>(r, "OnCreate",
+                                 [](TForm& f, const TNotifyEvent& e) { f.OnCreate = e; });
+  EventProp<TForm, TCloseEvent>(r, "OnClose",
+                                [](TForm& f, const TCloseEvent& e) { f.OnClose = e; });
 }
 
 void RegisterSimpleControls(TDesignRegistry& r) {
@@ -136,9 +165,11 @@ void RegisterSimpleControls(TDesignRegistry& r) {
   Register<TImage>(r, "TImage");
   Register<TTimer>(r, "TTimer");
   Prop<TPanel>(r, "BevelOuter", [](TPanel& p, const TDesignValue& v) {
-    p.SetBevelOuter(EnumValue<TBevelCut>(v, {{"bvNone", bvNone}, {"bvLowered", bvLowered}, {"bvRaised", bvRaised}}));
+    p.SetBevelOuter(EnumValue<TBevelCut>(
+        v, {{"bvNone", bvNone}, {"bvLowered", bvLowered}, {"bvRaised", bvRaised}}));
   });
-  Prop<TLabel>(r, "Transparent", [](TLabel& l, const TDesignValue& v) { l.SetTransparent(v.Bool()); });
+  Prop<TLabel>(r, "Transparent",
+               [](TLabel& l, const TDesignValue& v) { l.SetTransparent(v.Bool()); });
   Prop<TLabel>(r, "AutoSize", [](TLabel& l, const TDesignValue& v) { l.SetAutoSize(v.Bool()); });
   for (const char* off : {"Center", "Stretch", "Proportional", "AutoSize", "Transparent"}) {
     Prop<TImage>(r, off, [](TImage&, const TDesignValue& v) {
@@ -146,8 +177,11 @@ void RegisterSimpleControls(TDesignRegistry& r) {
     });
   }
   Prop<TTimer>(r, "Enabled", [](TTimer& t, const TDesignValue& v) { t.SetEnabled(v.Bool()); });
-  Prop<TTimer>(r, "Interval", [](TTimer& t, const TDesignValue& v) { t.SetInterval(static_cast<uint32_t>(v.Int())); });
-  EventProp<TTimer, TNotifyEvent>(r, "OnTimer", [](TTimer& t, const TNotifyEvent& e) { t.SetOnTimer(e); });
+  Prop<TTimer>(r, "Interval", [](TTimer& t, const TDesignValue& v) {
+    t.SetInterval(static_cast<uint32_t>(v.Int()));
+  });
+  EventProp<TTimer, TNotifyEvent>(r, "OnTimer",
+                                  [](TTimer& t, const TNotifyEvent& e) { t.SetOnTimer(e); });
 }
 
 void RegisterRichControls(TDesignRegistry& r) {
@@ -155,30 +189,52 @@ void RegisterRichControls(TDesignRegistry& r) {
   Register<TFlatEdit>(r, "TFlatEdit");
   Register<TFlatSpeedButton>(r, "TFlatSpeedButton");
   Register<TJvDisplayMemo>(r, "TJvDisplayMemo");
-  Prop<TListBox>(r, "ItemHeight", [](TListBox& l, const TDesignValue& v) { l.SetItemHeight(v.Int()); });
+  Prop<TListBox>(r, "ItemHeight",
+                 [](TListBox& l, const TDesignValue& v) { l.SetItemHeight(v.Int()); });
   Prop<TListBox>(r, "BorderStyle", [](TListBox& l, const TDesignValue& v) {
-    l.SetBorderStyle(EnumValue<TListBorderStyle>(v, {{"bsNone", bsListNone}, {"bsSingle", bsListSingle}}));
+    l.SetBorderStyle(
+        EnumValue<TListBorderStyle>(v, {{"bsNone", bsListNone}, {"bsSingle", bsListSingle}}));
   });
   Prop<TFlatEdit>(r, "Text", [](TFlatEdit& e, const TDesignValue& v) { e.SetText(v.Str()); });
   Prop<TFlatEdit>(r, "CharCase", [](TFlatEdit& e, const TDesignValue& v) {
-    e.SetCharCase(EnumValue<TEditCharCase>(v, {{"ecNormal", ecNormal}, {"ecUpperCase", ecUpperCase}, {"ecLowerCase", ecLowerCase}}));
+    e.SetCharCase(EnumValue<TEditCharCase>(
+        v, {{"ecNormal", ecNormal}, {"ecUpperCase", ecUpperCase}, {"ecLowerCase", ecLowerCase}}));
   });
-  Prop<TFlatEdit>(r, "ColorFocused", [](TFlatEdit& e, const TDesignValue& v) { e.SetColorFocused(ColorValue(v)); });
-  Prop<TFlatEdit>(r, "ColorBorder", [](TFlatEdit& e, const TDesignValue& v) { e.SetColorBorder(ColorValue(v)); });
-  Prop<TFlatEdit>(r, "ColorFlat", [](TFlatEdit& e, const TDesignValue& v) { e.SetColorFlat(ColorValue(v)); });
-  Prop<TFlatSpeedButton>(r, "ColorFocused", [](TFlatSpeedButton& b, const TDesignValue& v) { b.SetColorFocused(ColorValue(v)); });
-  Prop<TFlatSpeedButton>(r, "ColorBorder", [](TFlatSpeedButton& b, const TDesignValue& v) { b.SetColorBorder(ColorValue(v)); });
-  Prop<TFlatSpeedButton>(r, "ColorShadow", [](TFlatSpeedButton& b, const TDesignValue& v) { b.SetColorShadow(ColorValue(v)); });
-  Prop<TFlatSpeedButton>(r, "ColorHighLight", [](TFlatSpeedButton& b, const TDesignValue& v) { b.SetColorHighLight(ColorValue(v)); });
-  Prop<TFlatSpeedButton>(r, "ColorDown", [](TFlatSpeedButton& b, const TDesignValue& v) { b.SetColorDown(ColorValue(v)); });
+  Prop<TFlatEdit>(r, "ColorFocused",
+                  [](TFlatEdit& e, const TDesignValue& v) { e.SetColorFocused(ColorValue(v)); });
+  Prop<TFlatEdit>(r, "ColorBorder",
+                  [](TFlatEdit& e, const TDesignValue& v) { e.SetColorBorder(ColorValue(v)); });
+  Prop<TFlatEdit>(r, "ColorFlat",
+                  [](TFlatEdit& e, const TDesignValue& v) { e.SetColorFlat(ColorValue(v)); });
+  Prop<TFlatSpeedButton>(r, "ColorFocused", [](TFlatSpeedButton& b, const TDesignValue& v) {
+    b.SetColorFocused(ColorValue(v));
+  });
+  Prop<TFlatSpeedButton>(r, "ColorBorder", [](TFlatSpeedButton& b, const TDesignValue& v) {
+    b.SetColorBorder(ColorValue(v));
+  });
+  Prop<TFlatSpeedButton>(r, "ColorShadow", [](TFlatSpeedButton& b, const TDesignValue& v) {
+    b.SetColorShadow(ColorValue(v));
+  });
+  Prop<TFlatSpeedButton>(r, "ColorHighLight", [](TFlatSpeedButton& b, const TDesignValue& v) {
+    b.SetColorHighLight(ColorValue(v));
+  });
+  Prop<TFlatSpeedButton>(r, "ColorDown", [](TFlatSpeedButton& b, const TDesignValue& v) {
+    b.SetColorDown(ColorValue(v));
+  });
   Prop<TJvDisplayMemo>(r, "BorderStyle", [](TJvDisplayMemo& m, const TDesignValue& v) {
-    m.SetBorderStyle(EnumValue<TMemoBorderStyle>(v, {{"bsNone", bsMemoNone}, {"bsSingle", bsMemoSingle}}));
+    m.SetBorderStyle(
+        EnumValue<TMemoBorderStyle>(v, {{"bsNone", bsMemoNone}, {"bsSingle", bsMemoSingle}}));
   });
   Prop<TJvDisplayMemo>(r, "ScrollBars", [](TJvDisplayMemo& m, const TDesignValue& v) {
-    m.SetScrollBars(EnumValue<TScrollStyle>(v, {{"ssNone", ssNone}, {"ssVertical", ssVertical}, {"ssHorizontal", ssHorizontal}, {"ssBoth", ssBoth}}));
+    m.SetScrollBars(EnumValue<TScrollStyle>(v, {{"ssNone", ssNone},
+                                                {"ssVertical", ssVertical},
+                                                {"ssHorizontal", ssHorizontal},
+                                                {"ssBoth", ssBoth}}));
   });
-  Prop<TJvDisplayMemo>(r, "WordWrap", [](TJvDisplayMemo& m, const TDesignValue& v) { m.SetWordWrap(v.Bool()); });
-  Prop<TJvDisplayMemo>(r, "Lines", [](TJvDisplayMemo& m, const TDesignValue& v) { m.SetLines(v.Strings()); });
+  Prop<TJvDisplayMemo>(r, "WordWrap",
+                       [](TJvDisplayMemo& m, const TDesignValue& v) { m.SetWordWrap(v.Bool()); });
+  Prop<TJvDisplayMemo>(r, "Lines",
+                       [](TJvDisplayMemo& m, const TDesignValue& v) { m.SetLines(v.Strings()); });
 }
 
 }  // namespace

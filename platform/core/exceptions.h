@@ -11,10 +11,10 @@ class Exception : public std::runtime_error {
   std::string Message() const { return what(); }
 };
 
-#define ONIRKA_EXCEPTION(Name)                                          \
-  class Name : public Exception {                                       \
-   public:                                                              \
-    explicit Name(const std::string& message) : Exception(message) {}   \
+#define ONIRKA_EXCEPTION(Name)                                        \
+  class Name : public Exception {                                     \
+   public:                                                            \
+    explicit Name(const std::string& message) : Exception(message) {} \
   }
 
 ONIRKA_EXCEPTION(EResNotFound);
@@ -27,10 +27,10 @@ ONIRKA_EXCEPTION(ERangeError);
 ONIRKA_EXCEPTION(EInvalidGraphic);
 ONIRKA_EXCEPTION(EDesignError);
 
-#define ONIRKA_STREAM_EXCEPTION(Name)                                     \
-  class Name : public EStreamError {                                      \
-   public:                                                                \
-    explicit Name(const std::string& message) : EStreamError(message) {}  \
+#define ONIRKA_STREAM_EXCEPTION(Name)                                    \
+  class Name : public EStreamError {                                     \
+   public:                                                               \
+    explicit Name(const std::string& message) : EStreamError(message) {} \
   }
 
 ONIRKA_STREAM_EXCEPTION(EFCreateError);
@@ -43,15 +43,31 @@ ONIRKA_STREAM_EXCEPTION(EReadError);
 
 // The message texts, in one place so tests and code agree on every byte.
 namespace Messages {
-inline std::string ResNotFound(const std::string& name) { return "Resource " + name + " not found"; }
-inline std::string CannotCreateFile(const std::string& path) { return "Cannot create file " + path; }
-inline std::string CannotOpenFile(const std::string& path) { return "Cannot open file " + path; }
-inline std::string StreamWriteError() { return "Stream write error"; }
-inline std::string StreamReadError() { return "Stream read error"; }
+inline std::string ResNotFound(const std::string& name) {
+  return "Resource " + name + " not found";
+}
+inline std::string CannotCreateFile(const std::string& path) {
+  return "Cannot create file " + path;
+}
+inline std::string CannotOpenFile(const std::string& path) {
+  return "Cannot open file " + path;
+}
+inline std::string StreamWriteError() {
+  return "Stream write error";
+}
+inline std::string StreamReadError() {
+  return "Stream read error";
+}
 inline std::string ListIndexError(int index) {
   return "List index out of bounds (" + std::to_string(index) + ")";
 }
-inline std::string JpegError(int code) { return "JPEG error #" + std::to_string(code); }
-inline std::string CannotFocus() { return "Cannot focus a disabled or invisible window"; }
-inline std::string NoTimers() { return "Not enough timers available"; }
+inline std::string JpegError(int code) {
+  return "JPEG error #" + std::to_string(code);
+}
+inline std::string CannotFocus() {
+  return "Cannot focus a disabled or invisible window";
+}
+inline std::string NoTimers() {
+  return "Not enough timers available";
+}
 }  // namespace Messages

@@ -89,8 +89,8 @@ TFileStream::~TFileStream() {
 int64_t TFileStream::Read(void* buffer, int64_t count) {
   int64_t done = 0;
   while (done < count) {
-    const ssize_t n = pread(fd_, static_cast<char*>(buffer) + done, static_cast<size_t>(count - done),
-                            position_ + done);
+    const ssize_t n = pread(fd_, static_cast<char*>(buffer) + done,
+                            static_cast<size_t>(count - done), position_ + done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += n;

@@ -24,7 +24,9 @@ const TResourceModule& TResourceModule::Current() {
   return currentModule != nullptr ? *currentModule : builtIn;
 }
 
-void TResourceModule::SetCurrent(const TResourceModule* module) { currentModule = module; }
+void TResourceModule::SetCurrent(const TResourceModule* module) {
+  currentModule = module;
+}
 
 namespace {
 const TResourceEntry& FindOrThrow(const TResourceModule& module, const std::string& name,

@@ -38,12 +38,15 @@ std::string TStream::ReadAll() {
 
 int64_t TCustomMemoryStream::Read(void* buffer, int64_t count) {
   const int64_t n = std::clamp<int64_t>(size_ - position_, 0, count);
-  if (n > 0) std::memcpy(buffer, static_cast<const char*>(data_) + position_, static_cast<size_t>(n));
+  if (n > 0)
+    std::memcpy(buffer, static_cast<const char*>(data_) + position_, static_cast<size_t>(n));
   position_ += n;
   return n;
 }
 
-int64_t TCustomMemoryStream::Write(const void*, int64_t) { return 0; }
+int64_t TCustomMemoryStream::Write(const void*, int64_t) {
+  return 0;
+}
 
 void TCustomMemoryStream::SaveToFile(const std::string& path) {
   TFileStream file(path, fmCreate);

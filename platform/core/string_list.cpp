@@ -30,7 +30,9 @@ std::string TStringList::Text() const {
   return text;
 }
 
-void TStringList::LoadFromStream(TStream& stream) { SetText(stream.ReadAll()); }
+void TStringList::LoadFromStream(TStream& stream) {
+  SetText(stream.ReadAll());
+}
 
 void TStringList::LoadFromFile(const std::string& path) {
   TFileStream file(path, fmOpenRead);

@@ -12,7 +12,9 @@ constexpr long long kMaxPixels = 1LL << 27;
 
 TBitmap::TBitmap() : canvas_(&surface_) {}
 
-TBitmap::TBitmap(int width, int height) : TBitmap() { SetSize(width, height); }
+TBitmap::TBitmap(int width, int height) : TBitmap() {
+  SetSize(width, height);
+}
 
 void TBitmap::SetSize(int width, int height) {
   width = std::max(width, 0);

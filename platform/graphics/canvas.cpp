@@ -24,7 +24,9 @@ TRect TCanvas::Clip() const {
   return clipped_ ? clip_.Intersect(whole) : whole;
 }
 
-TRect TCanvas::ClipRect() const { return Clip().Offset(-origin_.X, -origin_.Y); }
+TRect TCanvas::ClipRect() const {
+  return Clip().Offset(-origin_.X, -origin_.Y);
+}
 
 TCanvas TCanvas::Clipped(const TRect& rect) const {
   TCanvas narrowed = *this;
@@ -34,7 +36,8 @@ TCanvas TCanvas::Clipped(const TRect& rect) const {
 }
 
 void TCanvas::PutPixel(int sx, int sy, TPixel pixel) {
-  if (Clip().Contains(sx, sy)) surface_->pixels[static_cast<size_t>(sy) * surface_->width + sx] = pixel;
+  if (Clip().Contains(sx, sy))
+    surface_->pixels[static_cast<size_t>(sy) * surface_->width + sx] = pixel;
 }
 
 void TCanvas::FillRect(const TRect& rect) {
@@ -90,9 +93,13 @@ TColor TCanvas::GetPixel(int x, int y) const {
   return PixelToColor(surface_->pixels[static_cast<size_t>(sy) * surface_->width + sx]);
 }
 
-int TCanvas::TextWidth(std::string_view text) { return TFontFace::For(font_).TextWidth(text); }
+int TCanvas::TextWidth(std::string_view text) {
+  return TFontFace::For(font_).TextWidth(text);
+}
 
-int TCanvas::TextHeight(std::string_view) { return TFontFace::For(font_).CellHeight(); }
+int TCanvas::TextHeight(std::string_view) {
+  return TFontFace::For(font_).CellHeight();
+}
 
 void TCanvas::TextOut(int x, int y, std::string_view text) {
   TFontFace& face = TFontFace::For(font_);
@@ -131,7 +138,8 @@ void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
   const bool transparent = bitmap.Transparent();
   const TPixel key = ColorToPixel(bitmap.TransparentColor());
   for (int sy = r.Top; sy < r.Bottom; ++sy) {
-    const TPixel* src = bitmap.Pixels() + static_cast<size_t>(sy - top) * bitmap.Width() + (r.Left - left);
+    const TPixel* src =
+        bitmap.Pixels() + static_cast<size_t>(sy - top) * bitmap.Width() + (r.Left - left);
     TPixel* dst = surface_->pixels + static_cast<size_t>(sy) * surface_->width + r.Left;
     if (!transparent) {
       std::memcpy(dst, src, sizeof(TPixel) * r.Width());

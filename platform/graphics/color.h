@@ -41,6 +41,12 @@ inline TColor PixelToColor(TPixel pixel) {
 inline TColor RGBColor(uint8_t r, uint8_t g, uint8_t b) {
   return TColor{r} | (TColor{g} << 8) | (TColor{b} << 16);
 }
-inline uint8_t GetRValue(TColor c) { return static_cast<uint8_t>(c); }
-inline uint8_t GetGValue(TColor c) { return static_cast<uint8_t>(c >> 8); }
-inline uint8_t GetBValue(TColor c) { return static_cast<uint8_t>(c >> 16); }
+inline uint8_t GetRValue(TColor c) {
+  return static_cast<uint8_t>(c);
+}
+inline uint8_t GetGValue(TColor c) {
+  return static_cast<uint8_t>(c >> 8);
+}
+inline uint8_t GetBValue(TColor c) {
+  return static_cast<uint8_t>(c >> 16);
+}

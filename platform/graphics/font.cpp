@@ -33,8 +33,8 @@ void TFont::SetQuality(TFontQuality quality) {
 }
 
 bool TFont::SameAs(const TFont& o) const {
-  return name_ == o.name_ && height_ == o.height_ && charset_ == o.charset_ &&
-         color_ == o.color_ && style_ == o.style_ && quality_ == o.quality_;
+  return name_ == o.name_ && height_ == o.height_ && charset_ == o.charset_ && color_ == o.color_ &&
+         style_ == o.style_ && quality_ == o.quality_;
 }
 
 void TFont::Assign(const TFont& other) {

@@ -5,9 +5,10 @@
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
 
+#include <strings.h>
+
 #include <cmath>
 #include <map>
-#include <strings.h>
 #include <tuple>
 
 #include "platform/core/cp1250.h"
@@ -109,8 +110,8 @@ TFontFace& TFontFace::For(const TFont& font) {
   return *it->second;
 }
 
-TFontFace::TFontFace(const std::string& file, int index, const std::string& family,
-                     int pixelHeight, bool syntheticBold, bool mono)
+TFontFace::TFontFace(const std::string& file, int index, const std::string& family, int pixelHeight,
+                     bool syntheticBold, bool mono)
     : impl_(std::make_unique<Impl>()), family_(family), bold_(syntheticBold), mono_(mono) {
   if (file.empty() || FT_New_Face(Library(), file.c_str(), index, &impl_->face) != 0) {
     impl_->face = nullptr;

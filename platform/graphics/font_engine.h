@@ -11,8 +11,8 @@ class TFont;
 
 // One rendered glyph: coverage 0..255 per pixel (only 0 and 255 for unsmoothed text).
 struct TGlyph {
-  int left = 0;     // from the pen position to the first column
-  int top = 0;      // from the baseline up to the first row
+  int left = 0;  // from the pen position to the first column
+  int top = 0;   // from the baseline up to the first row
   int width = 0;
   int height = 0;
   int advance = 0;

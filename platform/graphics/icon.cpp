@@ -8,9 +8,11 @@
 namespace {
 
 uint32_t Read(std::string_view bytes, size_t offset, int size) {
-  if (offset + static_cast<size_t>(size) > bytes.size()) throw EInvalidGraphic("Icon image is not valid");
+  if (offset + static_cast<size_t>(size) > bytes.size())
+    throw EInvalidGraphic("Icon image is not valid");
   uint32_t value = 0;
-  for (int i = size - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
+  for (int i = size - 1; i >= 0; --i)
+    value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
   return value;
 }
 
@@ -50,7 +52,8 @@ std::unique_ptr<TBitmap> DecodeIcon(std::string_view bytes) {
         const uint32_t index = (byte >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
         if (index >= colors) throw EInvalidGraphic("Icon image is not valid");
         const uint32_t bgrx = Read(bytes, palette + 4 * index, 4);
-        const bool transparent = (Read(bytes, mask + row * andStride + x / 8, 1) >> (7 - x % 8)) & 1;
+        const bool transparent =
+            (Read(bytes, mask + row * andStride + x / 8, 1) >> (7 - x % 8)) & 1;
         argb = (transparent ? 0u : 0xFF000000u) | (bgrx & 0xFFFFFF);
       }
       bitmap->Pixels()[static_cast<size_t>(y) * width + x] = argb;

@@ -1,9 +1,9 @@
 #include "platform/graphics/jpeg_image.h"
 
+#include <jpeglib.h>
+
 #include <csetjmp>
 #include <cstdio>
-
-#include <jpeglib.h>
 
 #include "platform/core/exceptions.h"
 

@@ -177,6 +177,10 @@ void TApplication::ShowException(const std::string& message) {
   }
 }
 
-void TApplication::RegisterTimer(TTimer* timer) { timers_.push_back(timer); }
+void TApplication::RegisterTimer(TTimer* timer) {
+  timers_.push_back(timer);
+}
 
-void TApplication::UnregisterTimer(TTimer* timer) { std::erase(timers_, timer); }
+void TApplication::UnregisterTimer(TTimer* timer) {
+  std::erase(timers_, timer);
+}

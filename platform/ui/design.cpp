@@ -63,9 +63,8 @@ class Lexer {
 
   Token NameToken(Token& token) {
     const size_t start = pos_;
-    while (pos_ < text_.size() &&
-           (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_' ||
-            text_[pos_] == '.')) {
+    while (pos_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[pos_])) ||
+                                   text_[pos_] == '_' || text_[pos_] == '.')) {
       ++pos_;
     }
     token.kind = Token::Name;
@@ -118,7 +117,8 @@ class Lexer {
 
 class Parser {
  public:
-  Parser(const std::string& text, const std::string& source) : lexer_(text, source), source_(source) {
+  Parser(const std::string& text, const std::string& source)
+      : lexer_(text, source), source_(source) {
     Advance();
   }
 
@@ -131,7 +131,9 @@ class Parser {
  private:
   void Advance() { current_ = lexer_.Next(); }
 
-  bool IsSymbol(const char* s) const { return current_.kind == Token::Symbol && current_.text == s; }
+  bool IsSymbol(const char* s) const {
+    return current_.kind == Token::Symbol && current_.text == s;
+  }
 
   void Expect(const char* symbol) {
     if (!IsSymbol(symbol)) Fail(source_, current_.line, std::string("expected '") + symbol + "'");
@@ -157,7 +159,8 @@ class Parser {
 
   void Body(TDesignObject& object) {
     while (!IsSymbol("}")) {
-      if (current_.kind == Token::End) Fail(source_, object.line, "object '" + object.name + "' not closed");
+      if (current_.kind == Token::End)
+        Fail(source_, object.line, "object '" + object.name + "' not closed");
       const Token first = current_;
       const std::string name = ExpectName("a property or an object");
       if (IsSymbol("=")) {
@@ -217,8 +220,8 @@ class Parser {
   Token current_;
 };
 
-void ApplyProperties(TComponent& target, const TDesignObject& object,
-                     const THandlerTable& handlers, const std::string& source) {
+void ApplyProperties(TComponent& target, const TDesignObject& object, const THandlerTable& handlers,
+                     const std::string& source) {
   for (const TDesignProperty& property : object.properties) {
     const auto* setters = TDesignRegistry::Instance().Setters(property.name);
     bool applied = false;
@@ -232,10 +235,12 @@ void ApplyProperties(TComponent& target, const TDesignObject& object,
         }
       }
     } catch (const EDesignError& e) {
-      Fail(source, property.line, "property '" + property.name + "' of '" + object.name + "': " + e.what());
+      Fail(source, property.line,
+           "property '" + property.name + "' of '" + object.name + "': " + e.what());
     }
     if (!applied) {
-      Fail(source, property.line, "unknown property '" + property.name + "' of " + object.className);
+      Fail(source, property.line,
+           "unknown property '" + property.name + "' of " + object.className);
     }
   }
 }
@@ -312,7 +317,9 @@ TDesignRegistry& TDesignRegistry::Instance() {
   return registry;
 }
 
-TDesignRegistry::TDesignRegistry() { RegisterStandardClasses(*this); }
+TDesignRegistry::TDesignRegistry() {
+  RegisterStandardClasses(*this);
+}
 
 void TDesignRegistry::RegisterClass(const std::string& name, Factory factory) {
   classes_[name] = std::move(factory);

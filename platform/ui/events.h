@@ -11,7 +11,14 @@ class TObject {
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
-enum TShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32 };
+enum TShiftFlag : unsigned {
+  ssShift = 1,
+  ssAlt = 2,
+  ssCtrl = 4,
+  ssLeft = 8,
+  ssRight = 16,
+  ssMiddle = 32
+};
 using TShiftState = unsigned;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
@@ -28,7 +35,7 @@ using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
 
 // Windows virtual-key codes, the ones the program and its controls look at.
 namespace VK {
-constexpr uint16_t Back = 8, Tab = 9, Return = 13, Shift = 16, Control = 17, Menu = 18,
-                   Escape = 27, Space = 32, Prior = 33, Next = 34, End = 35, Home = 36, Left = 37,
-                   Up = 38, Right = 39, Down = 40, Insert = 45, Delete = 46, F4 = 115;
+constexpr uint16_t Back = 8, Tab = 9, Return = 13, Shift = 16, Control = 17, Menu = 18, Escape = 27,
+                   Space = 32, Prior = 33, Next = 34, End = 35, Home = 36, Left = 37, Up = 38,
+                   Right = 39, Down = 40, Insert = 45, Delete = 46, F4 = 115;
 }

@@ -218,7 +218,8 @@ void TForm::HandleMouse(const TInputEvent& event) {
   mouseInWindow_ = event.kind != TInputEvent::MouseLeave;
   if (mouseInWindow_) mousePos_ = {event.x, event.y};
   TControl* under = ControlAt(event.x, event.y);
-  if (window_ != nullptr && mouseInWindow_) window_->SetCursor(under != nullptr ? under->Cursor() : crDefault);
+  if (window_ != nullptr && mouseInWindow_)
+    window_->SetCursor(under != nullptr ? under->Cursor() : crDefault);
   if (event.kind != TInputEvent::MouseLeave) SetHover(under);
   TControl* target = capture_ != nullptr ? capture_ : under;
   if (target == nullptr) target = this;

@@ -1,6 +1,8 @@
 #include "platform/ui/image.h"
 
-TImage::TImage(TComponent* owner) : TGraphicControl(owner) { SetBounds(0, 0, 105, 105); }
+TImage::TImage(TComponent* owner) : TGraphicControl(owner) {
+  SetBounds(0, 0, 105, 105);
+}
 
 void TImage::LoadFromFile(const std::string& path) {
   picture_.LoadFromFile(path);

@@ -2,7 +2,9 @@
 
 #include "platform/graphics/font_engine.h"
 
-TLabel::TLabel(TComponent* owner) : TGraphicControl(owner) { SetBounds(0, 0, 65, 17); }
+TLabel::TLabel(TComponent* owner) : TGraphicControl(owner) {
+  SetBounds(0, 0, 65, 17);
+}
 
 void TLabel::SetTransparent(bool transparent) {
   if (transparent_ == transparent) return;

@@ -50,7 +50,8 @@ void DrawStopIcon(TCanvas& canvas, int left, int top) {
       const int dx = 2 * x + 1 - kIconSize;
       const int dy = 2 * y + 1 - kIconSize;
       const int d2 = dx * dx + dy * dy;
-      if (d2 <= 4 * r * r) canvas.SetPixel(left + x, top + y, d2 > 4 * (r - 1) * (r - 1) ? 0x0000A0 : 0x1C1CE8);
+      if (d2 <= 4 * r * r)
+        canvas.SetPixel(left + x, top + y, d2 > 4 * (r - 1) * (r - 1) ? 0x0000A0 : 0x1C1CE8);
     }
   }
   canvas.Pen().Color = clWhite;
@@ -96,8 +97,8 @@ TMessageBox::TMessageBox(TBackend& backend, const std::string& title, const std:
 }
 
 TRect TMessageBox::ButtonRect() const {
-  return Bounds((buffer_.Width() - kButtonWidth) / 2,
-                buffer_.Height() - kMargin - kButtonHeight, kButtonWidth, kButtonHeight);
+  return Bounds((buffer_.Width() - kButtonWidth) / 2, buffer_.Height() - kMargin - kButtonHeight,
+                kButtonWidth, kButtonHeight);
 }
 
 void TMessageBox::Paint() {

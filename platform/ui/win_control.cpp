@@ -11,13 +11,17 @@ TWinControl::~TWinControl() {
   for (TControl* child : controls_) child->SetParent(nullptr), (void)0;
 }
 
-void TWinControl::InsertControl(TControl* control) { controls_.push_back(control); }
+void TWinControl::InsertControl(TControl* control) {
+  controls_.push_back(control);
+}
 
 void TWinControl::RemoveControl(TControl* control) {
   controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
 }
 
-void TWinControl::SetTabOrder(int order) { tabOrder_ = order; }
+void TWinControl::SetTabOrder(int order) {
+  tabOrder_ = order;
+}
 
 bool TWinControl::CanFocus() const {
   const TForm* form = Form();
@@ -76,10 +80,9 @@ void TWinControl::CollectTabStops(std::vector<TWinControl*>& out) {
   for (TControl* c : controls_) {
     if (auto* w = dynamic_cast<TWinControl*>(c)) children.push_back(w);
   }
-  std::stable_sort(children.begin(), children.end(),
-                   [](const TWinControl* a, const TWinControl* b) {
-                     return a->TabOrder() < b->TabOrder();
-                   });
+  std::stable_sort(
+      children.begin(), children.end(),
+      [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
   for (TWinControl* w : children) {
     if (w->AcceptsFocus() && w->TabStop()) out.push_back(w);
     w->CollectTabStops(out);

@@ -11,7 +11,9 @@ THeadlessBackend::Window::Window(THeadlessBackend& o, uint32_t i, const TWindowP
   screen.SetSize(p.width, p.height);
 }
 
-THeadlessBackend::Window::~Window() { std::erase(owner.windows_, this); }
+THeadlessBackend::Window::~Window() {
+  std::erase(owner.windows_, this);
+}
 
 void THeadlessBackend::Window::Minimize() {
   if (minimized) return;
@@ -61,7 +63,9 @@ void THeadlessBackend::Post(TInputEvent event, int delayMs) {
   queue_.insert(pos, {at, std::move(event)});
 }
 
-bool THeadlessBackend::HasEventDue() const { return !queue_.empty() && queue_.front().at <= now_; }
+bool THeadlessBackend::HasEventDue() const {
+  return !queue_.empty() && queue_.front().at <= now_;
+}
 
 bool THeadlessBackend::WaitEvent(TInputEvent& event, int timeoutMs) {
   const uint64_t until = now_ + static_cast<uint64_t>(std::max(timeoutMs, 0));
@@ -81,7 +85,9 @@ bool THeadlessBackend::AllocateTimer() {
   return true;
 }
 
-void THeadlessBackend::ReleaseTimer() { timersInUse_ = std::max(0, timersInUse_ - 1); }
+void THeadlessBackend::ReleaseTimer() {
+  timersInUse_ = std::max(0, timersInUse_ - 1);
+}
 
 void THeadlessBackend::RunFor(int ms) {
   const uint64_t deadline = now_ + static_cast<uint64_t>(std::max(ms, 0));

@@ -34,8 +34,8 @@ class THeadlessBackend : public TBackend {
     bool shown = false;
     bool minimized = false;
     TCursor cursor = crDefault;
-    TBitmap screen;                  // what has been presented so far
-    std::vector<TRect> presented;    // every rectangle presented, in order
+    TBitmap screen;                // what has been presented so far
+    std::vector<TRect> presented;  // every rectangle presented, in order
   };
 
   struct Dialog {

@@ -21,45 +21,85 @@ constexpr int kDragPollMs = 10;
 
 uint16_t VirtualKey(const SDL_Keysym& sym) {
   const SDL_Scancode sc = sym.scancode;
-  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return static_cast<uint16_t>('A' + (sc - SDL_SCANCODE_A));
-  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return static_cast<uint16_t>('1' + (sc - SDL_SCANCODE_1));
+  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z)
+    return static_cast<uint16_t>('A' + (sc - SDL_SCANCODE_A));
+  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9)
+    return static_cast<uint16_t>('1' + (sc - SDL_SCANCODE_1));
   if (sc == SDL_SCANCODE_0) return '0';
-  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return static_cast<uint16_t>(112 + (sc - SDL_SCANCODE_F1));
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12)
+    return static_cast<uint16_t>(112 + (sc - SDL_SCANCODE_F1));
   switch (sym.sym) {
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return 16;
-    case SDLK_LCTRL: case SDLK_RCTRL: return 17;
-    case SDLK_LALT: case SDLK_RALT: return 18;
-    case SDLK_PAUSE: return 19;
-    case SDLK_CAPSLOCK: return 20;
-    case SDLK_ESCAPE: return 27;
-    case SDLK_SPACE: return 32;
-    case SDLK_PAGEUP: return 33;
-    case SDLK_PAGEDOWN: return 34;
-    case SDLK_END: return 35;
-    case SDLK_HOME: return 36;
-    case SDLK_LEFT: return 37;
-    case SDLK_UP: return 38;
-    case SDLK_RIGHT: return 39;
-    case SDLK_DOWN: return 40;
-    case SDLK_INSERT: return 45;
-    case SDLK_DELETE: return 46;
-    case SDLK_SEMICOLON: return 0xBA;
-    case SDLK_EQUALS: return 0xBB;
-    case SDLK_COMMA: return 0xBC;
-    case SDLK_MINUS: return 0xBD;
-    case SDLK_PERIOD: return 0xBE;
-    case SDLK_SLASH: return 0xBF;
-    case SDLK_BACKQUOTE: return 0xC0;
-    case SDLK_LEFTBRACKET: return 0xDB;
-    case SDLK_BACKSLASH: return 0xDC;
-    case SDLK_RIGHTBRACKET: return 0xDD;
-    case SDLK_QUOTE: return 0xDE;
-    default: break;
+    case SDLK_BACKSPACE:
+      return 8;
+    case SDLK_TAB:
+      return 9;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return 13;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+      return 16;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+      return 17;
+    case SDLK_LALT:
+    case SDLK_RALT:
+      return 18;
+    case SDLK_PAUSE:
+      return 19;
+    case SDLK_CAPSLOCK:
+      return 20;
+    case SDLK_ESCAPE:
+      return 27;
+    case SDLK_SPACE:
+      return 32;
+    case SDLK_PAGEUP:
+      return 33;
+    case SDLK_PAGEDOWN:
+      return 34;
+    case SDLK_END:
+      return 35;
+    case SDLK_HOME:
+      return 36;
+    case SDLK_LEFT:
+      return 37;
+    case SDLK_UP:
+      return 38;
+    case SDLK_RIGHT:
+      return 39;
+    case SDLK_DOWN:
+      return 40;
+    case SDLK_INSERT:
+      return 45;
+    case SDLK_DELETE:
+      return 46;
+    case SDLK_SEMICOLON:
+      return 0xBA;
+    case SDLK_EQUALS:
+      return 0xBB;
+    case SDLK_COMMA:
+      return 0xBC;
+    case SDLK_MINUS:
+      return 0xBD;
+    case SDLK_PERIOD:
+      return 0xBE;
+    case SDLK_SLASH:
+      return 0xBF;
+    case SDLK_BACKQUOTE:
+      return 0xC0;
+    case SDLK_LEFTBRACKET:
+      return 0xDB;
+    case SDLK_BACKSLASH:
+      return 0xDC;
+    case SDLK_RIGHTBRACKET:
+      return 0xDD;
+    case SDLK_QUOTE:
+      return 0xDE;
+    default:
+      break;
   }
-  if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return static_cast<uint16_t>(0x61 + (sc - SDL_SCANCODE_KP_1));
+  if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9)
+    return static_cast<uint16_t>(0x61 + (sc - SDL_SCANCODE_KP_1));
   if (sc == SDL_SCANCODE_KP_0) return 0x60;
   return 0;
 }
@@ -130,13 +170,17 @@ class TSdlWindow : public TBackendWindow {
   void Hide() override { SDL_HideWindow(window_); }
   void Minimize() override { SDL_MinimizeWindow(window_); }
   void Restore() override { SDL_RestoreWindow(window_); }
-  bool Minimized() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
+  bool Minimized() const override {
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
+  }
   void Raise() override {
     SDL_RaiseWindow(window_);
     SDL_SetWindowInputFocus(window_);
   }
   void SetCursor(TCursor cursor) override {
-    SDL_Cursor* c = cursor == crHandPoint ? backend_.hand : cursor == crIBeam ? backend_.ibeam : backend_.arrow;
+    SDL_Cursor* c = cursor == crHandPoint ? backend_.hand
+                    : cursor == crIBeam   ? backend_.ibeam
+                                          : backend_.arrow;
     if (c != nullptr && SDL_GetCursor() != c) SDL_SetCursor(c);
   }
   void Present(const TBitmap& buffer, const std::vector<TRect>& rects) override;
@@ -154,26 +198,32 @@ void TSdlWindow::Present(const TBitmap& buffer, const std::vector<TRect>& rects)
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
   std::vector<SDL_Rect> sdlRects;
-  const TRect bounds{0, 0, std::min(buffer.Width(), surface->w), std::min(buffer.Height(), surface->h)};
+  const TRect bounds{0, 0, std::min(buffer.Width(), surface->w),
+                     std::min(buffer.Height(), surface->h)};
   SDL_LockSurface(surface);
   for (const TRect& rect : rects) {
     const TRect r = rect.Intersect(bounds);
     if (r.IsEmpty()) continue;
     for (int y = r.Top; y < r.Bottom; ++y) {
       const TPixel* src = buffer.Pixels() + static_cast<size_t>(y) * buffer.Width() + r.Left;
-      auto* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch) + r.Left;
-      if (surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
+      auto* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
+                                            static_cast<size_t>(y) * surface->pitch) +
+                  r.Left;
+      if (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+          surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
         std::memcpy(dst, src, sizeof(Uint32) * static_cast<size_t>(r.Width()));
       } else {
         for (int x = 0; x < r.Width(); ++x) {
-          dst[x] = SDL_MapRGB(surface->format, static_cast<Uint8>(src[x] >> 16), static_cast<Uint8>(src[x] >> 8), static_cast<Uint8>(src[x]));
+          dst[x] = SDL_MapRGB(surface->format, static_cast<Uint8>(src[x] >> 16),
+                              static_cast<Uint8>(src[x] >> 8), static_cast<Uint8>(src[x]));
         }
       }
     }
     sdlRects.push_back({r.Left, r.Top, r.Width(), r.Height()});
   }
   SDL_UnlockSurface(surface);
-  if (!sdlRects.empty()) SDL_UpdateWindowSurfaceRects(window_, sdlRects.data(), static_cast<int>(sdlRects.size()));
+  if (!sdlRects.empty())
+    SDL_UpdateWindowSurfaceRects(window_, sdlRects.data(), static_cast<int>(sdlRects.size()));
 }
 
 bool TSdlBackend::Impl::QueryPointer(SDL_Window* window, int& rootX, int& rootY, Uint32& buttons) {
@@ -185,7 +235,8 @@ bool TSdlBackend::Impl::QueryPointer(SDL_Window* window, int& rootX, int& rootY,
   int winX = 0;
   int winY = 0;
   unsigned int mask = 0;
-  if (!XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX, &rootY, &winX, &winY, &mask)) {
+  if (!XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX, &rootY,
+                     &winX, &winY, &mask)) {
     return false;
   }
   buttons = 0;
@@ -226,15 +277,30 @@ bool TSdlBackend::Impl::Translate(const SDL_Event& e, TInputEvent& out) {
     case SDL_WINDOWEVENT:
       out.window = e.window.windowID;
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: out.kind = TInputEvent::CloseRequest; return true;
+        case SDL_WINDOWEVENT_CLOSE:
+          out.kind = TInputEvent::CloseRequest;
+          return true;
         case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_EXPOSED: out.kind = TInputEvent::Exposed; return true;
-        case SDL_WINDOWEVENT_RESTORED: out.kind = TInputEvent::Restored; return true;
-        case SDL_WINDOWEVENT_MINIMIZED: out.kind = TInputEvent::Minimized; return true;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: out.kind = TInputEvent::Activated; return true;
-        case SDL_WINDOWEVENT_FOCUS_LOST: out.kind = TInputEvent::Deactivated; return true;
-        case SDL_WINDOWEVENT_LEAVE: out.kind = TInputEvent::MouseLeave; return true;
-        default: return false;
+        case SDL_WINDOWEVENT_EXPOSED:
+          out.kind = TInputEvent::Exposed;
+          return true;
+        case SDL_WINDOWEVENT_RESTORED:
+          out.kind = TInputEvent::Restored;
+          return true;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          out.kind = TInputEvent::Minimized;
+          return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          out.kind = TInputEvent::Activated;
+          return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          out.kind = TInputEvent::Deactivated;
+          return true;
+        case SDL_WINDOWEVENT_LEAVE:
+          out.kind = TInputEvent::MouseLeave;
+          return true;
+        default:
+          return false;
       }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -362,9 +428,11 @@ std::unique_ptr<TBackendWindow> TSdlBackend::CreateWindow(const TWindowParams& p
                                         params.width, params.height, flags);
   if (window == nullptr) return nullptr;
   if (params.icon != nullptr && params.icon->Width() > 0) {
-    std::vector<Uint32> argb(params.icon->Pixels(), params.icon->Pixels() + params.icon->Width() * params.icon->Height());
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), params.icon->Width(), params.icon->Height(), 32,
-                                                           params.icon->Width() * 4, SDL_PIXELFORMAT_ARGB8888);
+    std::vector<Uint32> argb(params.icon->Pixels(),
+                             params.icon->Pixels() + params.icon->Width() * params.icon->Height());
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), params.icon->Width(), params.icon->Height(),
+                                           32, params.icon->Width() * 4, SDL_PIXELFORMAT_ARGB8888);
     if (icon != nullptr) {
       SDL_SetWindowIcon(window, icon);
       SDL_FreeSurface(icon);
@@ -373,7 +441,9 @@ std::unique_ptr<TBackendWindow> TSdlBackend::CreateWindow(const TWindowParams& p
   return std::make_unique<TSdlWindow>(*impl_, window, params.left, params.top);
 }
 
-uint64_t TSdlBackend::NowMs() { return SDL_GetTicks64(); }
+uint64_t TSdlBackend::NowMs() {
+  return SDL_GetTicks64();
+}
 
 bool TSdlBackend::WaitEvent(TInputEvent& event, int timeoutMs) {
   const uint64_t deadline = NowMs() + static_cast<uint64_t>(std::max(timeoutMs, 0));
