@@ -235,3 +235,14 @@ TEST_F(Lifecycle, AMoveWithNoButtonHeldEndsALostDrag) {
   EXPECT_FALSE(DragActive);
   EXPECT_EQ(app.Backend().MainWindow()->position, start);
 }
+
+TEST_F(Lifecycle, ASessionEndLeavesTheLoopWithoutTheClosePath) {
+  app.Backend().RunFor(3000);
+  TInputEvent quit;
+  quit.kind = TInputEvent::Quit;
+  app.Backend().Post(quit);
+  app.Backend().RunFor(0);
+  EXPECT_TRUE(Application.Terminated());
+  EXPECT_NE(KeywordList, nullptr) << "FormClose does not run";
+  EXPECT_TRUE(form->p1->Visible());
+}

@@ -69,4 +69,11 @@ sleep 3.5
 xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
 xdotool key alt+F4
 wait_for_exit 1 || fail "Alt+F4 did not end the program"
+
+# --- the end of the session (SIGTERM) ends the program quietly ---
+start_program
+sleep 1
+kill -TERM "$PROGRAM_PID"
+wait_for_exit 2 || fail "SIGTERM did not end the program"
+[ -s "$WORK/stderr" ] && fail "stderr: $(cat "$WORK/stderr")"
 echo "PASS"
