@@ -27,9 +27,9 @@ void TBitmap::SetSize(int width, int height) {
                              ColorToPixel(canvas_.Brush().Color));
   const int keepW = std::min(width, surface_.width);
   const int keepH = std::min(height, surface_.height);
-  for (int y = 0; y < keepH; ++y) {
-    std::memcpy(&pixels[static_cast<size_t>(y) * width],
-                &pixels_[static_cast<size_t>(y) * surface_.width], sizeof(TPixel) * keepW);
+  for (int y = 0; keepW > 0 && y < keepH; ++y) {
+    std::memcpy(pixels.data() + static_cast<size_t>(y) * width,
+                pixels_.data() + static_cast<size_t>(y) * surface_.width, sizeof(TPixel) * keepW);
   }
   pixels_ = std::move(pixels);
   surface_ = {pixels_.data(), width, height};
