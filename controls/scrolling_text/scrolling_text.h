@@ -11,9 +11,6 @@
 
 enum TTextDirection { tdLeftToRight, tdRightToLeft };
 
-// Vertical placement of a line of text in its box.
-enum TTextLayout { tlTop, tlCenter, tlBottom };
-
 // One line of text scrolling endlessly across the control on its own timer, fading into the
 // background towards both edges.
 //

@@ -7,6 +7,7 @@
 #include "platform/controls/flat_speed_button.h"
 #include "platform/core/exceptions.h"
 #include "platform/ui/design.h"
+#include "platform/ui/design_values.h"
 #include "platform/ui/form.h"
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
@@ -16,35 +17,9 @@
 
 namespace {
 
-TColor ColorValue(const TDesignValue& v) {
-  if (v.kind == TDesignValue::Integer) return static_cast<TColor>(v.integer);
-  static const std::map<std::string, TColor> named = {
-      {"clBlack", clBlack},
-      {"clWhite", clWhite},
-      {"clGray", clGray},
-      {"clGreen", clGreen},
-      {"clRed", clRed},
-      {"clBtnFace", clBtnFace},
-      {"clWindow", clWindow},
-      {"clWindowText", clWindowText},
-      {"clHighlight", clHighlight},
-      {"clHighlightText", clHighlightText},
-  };
-  const auto it = named.find(v.Ident());
-  if (it == named.end()) throw EDesignError("unknown colour " + v.Ident());
-  return it->second;
-}
-
-template <typename E>
-E EnumValue(const TDesignValue& v, const std::map<std::string, E>& names) {
-  const auto it = names.find(v.Ident());
-  if (it == names.end()) throw EDesignError("unknown value " + v.Ident());
-  return it->second;
-}
-
 int Charset(const TDesignValue& v) {
   if (v.kind == TDesignValue::Integer) return v.Int();
-  return EnumValue<int>(
+  return DesignEnum<int>(
       v, {{"DEFAULT_CHARSET", DEFAULT_CHARSET}, {"EASTEUROPE_CHARSET", EASTEUROPE_CHARSET}});
 }
 
@@ -55,18 +30,13 @@ TFontStyles FontStyles(const TDesignValue& v) {
                                                          {"fsStrikeOut", fsStrikeOut}};
   if (v.kind != TDesignValue::List) throw EDesignError("a list of styles is expected");
   TFontStyles result = 0;
-  for (const auto& item : v.items) result |= EnumValue<unsigned>(item, styles);
+  for (const auto& item : v.items) result |= DesignEnum<unsigned>(item, styles);
   return result;
 }
 
 template <typename T, typename F>
 void Prop(TDesignRegistry& r, const char* name, F apply) {
-  r.RegisterProperty(name, [apply](TComponent& c, const TDesignValue& v, const THandlerTable&) {
-    auto* target = dynamic_cast<T*>(&c);
-    if (target == nullptr) return false;
-    apply(*target, v);
-    return true;
-  });
+  RegisterSetter<T>(r, name, apply);
 }
 
 template <typename T, typename Event, typename F>
@@ -95,13 +65,14 @@ void RegisterControlProperties(TDesignRegistry& r) {
   Prop<TControl>(r, "Height", [](TControl& c, const TDesignValue& v) { c.SetHeight(v.Int()); });
   Prop<TControl>(r, "Visible", [](TControl& c, const TDesignValue& v) { c.SetVisible(v.Bool()); });
   Prop<TControl>(r, "Enabled", [](TControl& c, const TDesignValue& v) { c.SetEnabled(v.Bool()); });
-  Prop<TControl>(r, "Color", [](TControl& c, const TDesignValue& v) { c.SetColor(ColorValue(v)); });
+  Prop<TControl>(r, "Color",
+                 [](TControl& c, const TDesignValue& v) { c.SetColor(DesignColor(v)); });
   Prop<TControl>(r, "Caption", [](TControl& c, const TDesignValue& v) { c.SetCaption(v.Str()); });
   Prop<TControl>(r, "Cursor", [](TControl& c, const TDesignValue& v) {
-    c.SetCursor(EnumValue<TCursor>(v, {{"crDefault", crDefault},
-                                       {"crArrow", crArrow},
-                                       {"crHandPoint", crHandPoint},
-                                       {"crIBeam", crIBeam}}));
+    c.SetCursor(DesignEnum<TCursor>(v, {{"crDefault", crDefault},
+                                        {"crArrow", crArrow},
+                                        {"crHandPoint", crHandPoint},
+                                        {"crIBeam", crIBeam}}));
   });
   Prop<TControl>(r, "ParentFont",
                  [](TControl& c, const TDesignValue& v) { c.SetParentFont(v.Bool()); });
@@ -112,7 +83,7 @@ void RegisterControlProperties(TDesignRegistry& r) {
   Prop<TControl>(r, "Font.Charset",
                  [](TControl& c, const TDesignValue& v) { c.Font().SetCharset(Charset(v)); });
   Prop<TControl>(r, "Font.Color",
-                 [](TControl& c, const TDesignValue& v) { c.Font().SetColor(ColorValue(v)); });
+                 [](TControl& c, const TDesignValue& v) { c.Font().SetColor(DesignColor(v)); });
   Prop<TControl>(r, "Font.Style",
                  [](TControl& c, const TDesignValue& v) { c.Font().SetStyle(FontStyles(v)); });
   Prop<TWinControl>(r, "TabOrder",
@@ -143,7 +114,7 @@ void RegisterFormProperties(TDesignRegistry& r) {
               [](TForm& f, const TDesignValue& v) { f.SetPixelsPerInch(v.Int()); });
   Prop<TForm>(r, "TextHeight", [](TForm& f, const TDesignValue& v) { f.SetTextHeight(v.Int()); });
   Prop<TForm>(r, "BorderStyle", [](TForm& f, const TDesignValue& v) {
-    f.SetBorderStyle(EnumValue<TFormBorderStyle>(v, {{"bsNone", bsNone}, {"bsSingle", bsSingle}}));
+    f.SetBorderStyle(DesignEnum<TFormBorderStyle>(v, {{"bsNone", bsNone}, {"bsSingle", bsSingle}}));
   });
   Prop<TForm>(r, "BorderIcons", [](TForm&, const TDesignValue& v) {
     if (v.kind != TDesignValue::List || !v.items.empty())
@@ -151,7 +122,7 @@ void RegisterFormProperties(TDesignRegistry& r) {
   });
   Prop<TForm>(r, "Position", [](TForm& f, const TDesignValue& v) {
     f.SetPosition(
-        EnumValue<TPosition>(v, {{"poDesigned", poDesigned}, {"poScreenCenter", poScreenCenter}}));
+        DesignEnum<TPosition>(v, {{"poDesigned", poDesigned}, {"poScreenCenter", poScreenCenter}}));
   });
   EventProp<TForm, TNotifyEvent>(r, "OnCreate",
                                  [](TForm& f, const TNotifyEvent& e) { f.OnCreate = e; });
@@ -165,7 +136,7 @@ void RegisterSimpleControls(TDesignRegistry& r) {
   Register<TImage>(r, "TImage");
   Register<TTimer>(r, "TTimer");
   Prop<TPanel>(r, "BevelOuter", [](TPanel& p, const TDesignValue& v) {
-    p.SetBevelOuter(EnumValue<TBevelCut>(
+    p.SetBevelOuter(DesignEnum<TBevelCut>(
         v, {{"bvNone", bvNone}, {"bvLowered", bvLowered}, {"bvRaised", bvRaised}}));
   });
   Prop<TLabel>(r, "Transparent",
@@ -193,43 +164,43 @@ void RegisterRichControls(TDesignRegistry& r) {
                  [](TListBox& l, const TDesignValue& v) { l.SetItemHeight(v.Int()); });
   Prop<TListBox>(r, "BorderStyle", [](TListBox& l, const TDesignValue& v) {
     l.SetBorderStyle(
-        EnumValue<TListBorderStyle>(v, {{"bsNone", bsListNone}, {"bsSingle", bsListSingle}}));
+        DesignEnum<TListBorderStyle>(v, {{"bsNone", bsListNone}, {"bsSingle", bsListSingle}}));
   });
   Prop<TFlatEdit>(r, "Text", [](TFlatEdit& e, const TDesignValue& v) { e.SetText(v.Str()); });
   Prop<TFlatEdit>(r, "CharCase", [](TFlatEdit& e, const TDesignValue& v) {
-    e.SetCharCase(EnumValue<TEditCharCase>(
+    e.SetCharCase(DesignEnum<TEditCharCase>(
         v, {{"ecNormal", ecNormal}, {"ecUpperCase", ecUpperCase}, {"ecLowerCase", ecLowerCase}}));
   });
   Prop<TFlatEdit>(r, "ColorFocused",
-                  [](TFlatEdit& e, const TDesignValue& v) { e.SetColorFocused(ColorValue(v)); });
+                  [](TFlatEdit& e, const TDesignValue& v) { e.SetColorFocused(DesignColor(v)); });
   Prop<TFlatEdit>(r, "ColorBorder",
-                  [](TFlatEdit& e, const TDesignValue& v) { e.SetColorBorder(ColorValue(v)); });
+                  [](TFlatEdit& e, const TDesignValue& v) { e.SetColorBorder(DesignColor(v)); });
   Prop<TFlatEdit>(r, "ColorFlat",
-                  [](TFlatEdit& e, const TDesignValue& v) { e.SetColorFlat(ColorValue(v)); });
+                  [](TFlatEdit& e, const TDesignValue& v) { e.SetColorFlat(DesignColor(v)); });
   Prop<TFlatSpeedButton>(r, "ColorFocused", [](TFlatSpeedButton& b, const TDesignValue& v) {
-    b.SetColorFocused(ColorValue(v));
+    b.SetColorFocused(DesignColor(v));
   });
   Prop<TFlatSpeedButton>(r, "ColorBorder", [](TFlatSpeedButton& b, const TDesignValue& v) {
-    b.SetColorBorder(ColorValue(v));
+    b.SetColorBorder(DesignColor(v));
   });
   Prop<TFlatSpeedButton>(r, "ColorShadow", [](TFlatSpeedButton& b, const TDesignValue& v) {
-    b.SetColorShadow(ColorValue(v));
+    b.SetColorShadow(DesignColor(v));
   });
   Prop<TFlatSpeedButton>(r, "ColorHighLight", [](TFlatSpeedButton& b, const TDesignValue& v) {
-    b.SetColorHighLight(ColorValue(v));
+    b.SetColorHighLight(DesignColor(v));
   });
   Prop<TFlatSpeedButton>(r, "ColorDown", [](TFlatSpeedButton& b, const TDesignValue& v) {
-    b.SetColorDown(ColorValue(v));
+    b.SetColorDown(DesignColor(v));
   });
   Prop<TJvDisplayMemo>(r, "BorderStyle", [](TJvDisplayMemo& m, const TDesignValue& v) {
     m.SetBorderStyle(
-        EnumValue<TMemoBorderStyle>(v, {{"bsNone", bsMemoNone}, {"bsSingle", bsMemoSingle}}));
+        DesignEnum<TMemoBorderStyle>(v, {{"bsNone", bsMemoNone}, {"bsSingle", bsMemoSingle}}));
   });
   Prop<TJvDisplayMemo>(r, "ScrollBars", [](TJvDisplayMemo& m, const TDesignValue& v) {
-    m.SetScrollBars(EnumValue<TScrollStyle>(v, {{"ssNone", ssNone},
-                                                {"ssVertical", ssVertical},
-                                                {"ssHorizontal", ssHorizontal},
-                                                {"ssBoth", ssBoth}}));
+    m.SetScrollBars(DesignEnum<TScrollStyle>(v, {{"ssNone", ssNone},
+                                                 {"ssVertical", ssVertical},
+                                                 {"ssHorizontal", ssHorizontal},
+                                                 {"ssBoth", ssBoth}}));
   });
   Prop<TJvDisplayMemo>(r, "WordWrap",
                        [](TJvDisplayMemo& m, const TDesignValue& v) { m.SetWordWrap(v.Bool()); });

@@ -18,6 +18,9 @@ struct TSurface {
 
 enum TBrushStyle { bsSolid, bsClear };
 
+// Vertical placement of a line of text in its box.
+enum TTextLayout { tlTop, tlCenter, tlBottom };
+
 struct TBrush {
   TColor Color = clWhite;
   TBrushStyle Style = bsSolid;

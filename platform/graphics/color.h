@@ -22,6 +22,9 @@ constexpr TColor clBtnFace = 0x8000000F;
 constexpr TColor clBtnShadow = 0x80000010;
 constexpr TColor clGrayText = 0x80000011;
 constexpr TColor clBtnText = 0x80000012;
+constexpr TColor clBtnHighlight = 0x80000014;
+constexpr TColor cl3DDkShadow = 0x80000015;
+constexpr TColor cl3DLight = 0x80000016;
 
 // The current RGB value of a colour: system colours resolved, plain ones unchanged.
 TColor ColorToRGB(TColor color);

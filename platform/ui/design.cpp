@@ -4,6 +4,7 @@
 
 #include "platform/core/cp1250.h"
 #include "platform/core/exceptions.h"
+#include "platform/ui/design_values.h"
 #include "platform/ui/form.h"
 
 void RegisterStandardClasses(TDesignRegistry& registry);
@@ -338,4 +339,18 @@ const std::vector<TDesignRegistry::Setter>* TDesignRegistry::Setters(
     const std::string& property) const {
   const auto it = properties_.find(property);
   return it == properties_.end() ? nullptr : &it->second;
+}
+
+TColor DesignColor(const TDesignValue& value) {
+  if (value.kind == TDesignValue::Integer) return static_cast<TColor>(value.integer);
+  return DesignEnum<TColor>(value, {{"clBlack", clBlack},
+                                    {"clWhite", clWhite},
+                                    {"clGray", clGray},
+                                    {"clGreen", clGreen},
+                                    {"clRed", clRed},
+                                    {"clBtnFace", clBtnFace},
+                                    {"clWindow", clWindow},
+                                    {"clWindowText", clWindowText},
+                                    {"clHighlight", clHighlight},
+                                    {"clHighlightText", clHighlightText}});
 }

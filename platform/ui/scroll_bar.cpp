@@ -6,11 +6,6 @@
 #include "platform/ui/control.h"
 
 namespace {
-// The system colours of the raised edges that color.h has no names for.
-constexpr TColor kBtnHighlight = 0x80000014;
-constexpr TColor k3DDkShadow = 0x80000015;
-constexpr TColor k3DLight = 0x80000016;
-
 // Holding a button down steps once, waits, then steps briskly until it is let go.
 constexpr uint32_t kFirstRepeatMs = 200;
 constexpr uint32_t kRepeatMs = 50;
@@ -34,14 +29,14 @@ void Edge(TCanvas& canvas, const TRect& r, TColor topLeft, TColor bottomRight) {
 
 void Raised(TCanvas& canvas, const TRect& r) {
   Fill(canvas, r, clBtnFace);
-  Edge(canvas, r, k3DLight, k3DDkShadow);
-  Edge(canvas, {r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1}, kBtnHighlight, clBtnShadow);
+  Edge(canvas, r, cl3DLight, cl3DDkShadow);
+  Edge(canvas, {r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1}, clBtnHighlight, clBtnShadow);
 }
 
 // The track is a fine checker of the face and the highlight; the zone held down shows inverted.
 void Dithered(TCanvas& canvas, const TRect& r, bool inverted) {
   const TColor face = inverted ? Inverted(clBtnFace) : clBtnFace;
-  const TColor light = inverted ? Inverted(kBtnHighlight) : kBtnHighlight;
+  const TColor light = inverted ? Inverted(clBtnHighlight) : clBtnHighlight;
   Fill(canvas, r, face);
   const TRect visible = r.Intersect(canvas.ClipRect());
   for (int y = visible.Top; y < visible.Bottom; ++y) {
@@ -76,7 +71,7 @@ void ArrowButton(TCanvas& canvas, const TRect& r, bool up, bool pushed, bool ena
     Arrow(canvas, cx, top, half, up, clBtnText);
   } else {
     // Greyed out and embossed, as a disabled control's glyphs are.
-    Arrow(canvas, cx + 1, top + 1, half, up, kBtnHighlight);
+    Arrow(canvas, cx + 1, top + 1, half, up, clBtnHighlight);
     Arrow(canvas, cx, top, half, up, clBtnShadow);
   }
 }
@@ -160,8 +155,8 @@ void TScrollBarPainter::Paint(TCanvas& canvas) const {
 }
 
 void TScrollBarPainter::PaintSunkenEdge(TCanvas& canvas, const TRect& r) {
-  Edge(canvas, r, clBtnShadow, kBtnHighlight);
-  Edge(canvas, {r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1}, k3DDkShadow, k3DLight);
+  Edge(canvas, r, clBtnShadow, clBtnHighlight);
+  Edge(canvas, {r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1}, cl3DDkShadow, cl3DLight);
 }
 
 bool TScrollBarPainter::MouseDown(int x, int y) {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/core/exceptions.h"
+#include "platform/graphics/color.h"
+#include "platform/ui/design.h"
+
+// Reading the values of a design, shared by every class that registers properties.
+
+// A named colour (clBlack, clBtnFace...) or a number.
+TColor DesignColor(const TDesignValue& value);
+
+template <typename E>
+E DesignEnum(const TDesignValue& value, const std::map<std::string, E>& names) {
+  const auto it = names.find(value.Ident());
+  if (it == names.end()) throw EDesignError("unknown value " + value.Ident());
+  return it->second;
+}
+
+// Registers a property setter that applies to objects of class T.
+template <typename T, typename F>
+void RegisterSetter(TDesignRegistry& registry, const char* name, F apply) {
+  registry.RegisterProperty(name,
+                            [apply](TComponent& c, const TDesignValue& v, const THandlerTable&) {
+                              auto* target = dynamic_cast<T*>(&c);
+                              if (target == nullptr) return false;
+                              apply(*target, v);
+                              return true;
+                            });
+}
