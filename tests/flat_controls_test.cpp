@@ -3,39 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include "app/main_form.h"
-#include "platform/ui/application.h"
-#include "tests/test_support.h"
+#include "tests/main_form_test.h"
 
 namespace {
 
-class FlatControls : public testing::Test {
+class FlatControls : public TMainFormTest {
  protected:
   void SetUp() override {
-    delete KeywordList;
-    delete DescriptionList;
-    KeywordList = DescriptionList = nullptr;
-    Application.CreateForm(Form1);
-    Form1->Show();
-    Send(TInputEvent::Activated);
+    TMainFormTest::SetUp();
     app.Backend().RunFor(3000);
   }
-  void Send(TInputEvent::Kind kind, int x = 0, int y = 0, TMouseButton button = mbLeft,
-            TShiftState shift = 0) {
-    TInputEvent e;
-    e.kind = kind;
-    e.x = x;
-    e.y = y;
-    e.button = button;
-    e.shift = shift;
-    e.window = app.Backend().MainWindow()->id;
-    app.Backend().Post(e);
-    app.Backend().RunFor(0);
-  }
-  TPixel At(int x, int y) { return app.Backend().MainWindow()->screen.Pixel(x, y) & 0xFFFFFF; }
-
-  THeadlessApp app;
-  int clicks = 0;
+  TPixel At(int x, int y) { return Pixel(x, y); }
 };
 
 constexpr TPixel kWhite = 0xFFFFFF;
@@ -100,12 +78,7 @@ TEST_F(FlatControls, EditFrameAndFillFollowFocusAndHover) {
   EXPECT_EQ(At(76, 54), kWhite);
   EXPECT_EQ(At(363, 72), kWhite);
   EXPECT_EQ(At(78, 60), kGrey) << "focused after the reveal";
-  TInputEvent tab;
-  tab.kind = TInputEvent::KeyDown;
-  tab.key = VK::Tab;
-  tab.window = app.Backend().MainWindow()->id;
-  app.Backend().Post(tab);
-  app.Backend().RunFor(0);
+  KeyEvent(TInputEvent::KeyDown, VK::Tab);
   EXPECT_EQ(At(78, 60), 0u) << "not focused, not hovered: black";
   EXPECT_EQ(At(77, 55), 0u) << "the inner rings take the fill colour";
   Send(TInputEvent::MouseMove, 200, 60);

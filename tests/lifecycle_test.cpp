@@ -5,47 +5,17 @@
 
 #include <array>
 
-#include "app/main_form.h"
-#include "platform/ui/application.h"
-#include "tests/test_support.h"
+#include "tests/main_form_test.h"
 
 namespace {
 
-class Lifecycle : public testing::Test {
+class Lifecycle : public TMainFormTest {
  protected:
   void SetUp() override {
-    delete KeywordList;
-    delete DescriptionList;
-    KeywordList = DescriptionList = nullptr;
-    DragActive = false;
-    Application.Initialize();
-    Application.CreateForm(Form1);
+    TMainFormTest::SetUp();
     form = Form1;
-    Form1->Show();
-    Send(TInputEvent::Activated);
   }
-  void TearDown() override {
-    // A closed form is destroyed by the loop's end; tests stop before that, so finish here.
-    if (Application.Terminated()) Application.Finalize();
-  }
-
-  void Send(TInputEvent::Kind kind, int x = 0, int y = 0, TMouseButton button = mbLeft,
-            TShiftState shift = 0, uint16_t key = 0) {
-    TInputEvent e;
-    e.kind = kind;
-    e.x = x;
-    e.y = y;
-    e.button = button;
-    e.shift = shift;
-    e.key = key;
-    e.window = app.Backend().MainWindow()->id;
-    app.Backend().Post(e);
-    app.Backend().RunFor(0);
-  }
-  void Key(uint16_t key) {
-    Send(TInputEvent::KeyDown, 0, 0, mbLeft, 0, key);
-    Send(TInputEvent::KeyUp, 0, 0, mbLeft, 0, key);
-  }
+  void Key(uint16_t key) { Press(key); }
   std::array<bool, 10> Shown() const {
     std::array<bool, 10> shown{};
     const TControl* controls[] = {form->p1, form->p2, form->p3,   form->p4,    form->p5,
@@ -53,13 +23,8 @@ class Lifecycle : public testing::Test {
     for (int i = 0; i < 10; ++i) shown[static_cast<size_t>(i)] = controls[i]->Visible();
     return shown;
   }
-  void ClickX() {
-    Send(TInputEvent::MouseMove, 350, 40);
-    Send(TInputEvent::MouseDown, 350, 40);
-    Send(TInputEvent::MouseUp, 350, 40);
-  }
+  void ClickX() { Click(350, 40); }
 
-  THeadlessApp app;
   TForm1* form = nullptr;
   const std::array<bool, 10> kNone{};
   const std::array<bool, 10> kAll{true, true, true, true, true, true, true, true, true, true};
@@ -167,9 +132,7 @@ TEST_F(Lifecycle, MinimisingStopsNoTimer) {
 
 TEST_F(Lifecycle, RevealWhileMinimisedBeforeTheFirstShowingStillCompletes) {
   TearDown();
-  delete KeywordList;
-  delete DescriptionList;
-  KeywordList = DescriptionList = nullptr;
+  ResetProgramState();
   Application.Finalize();
   Application.CreateForm(Form1);
   form = Form1;

@@ -2,47 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "app/main_form.h"
 #include "platform/core/cp1250.h"
-#include "platform/ui/application.h"
-#include "tests/test_support.h"
+#include "tests/main_form_test.h"
 
 namespace {
 
-class MainWindow : public testing::Test {
+class MainWindow : public TMainFormTest {
  protected:
-  void SetUp() override {
-    delete KeywordList;
-    delete DescriptionList;
-    KeywordList = DescriptionList = nullptr;
-    Application.CreateForm(Form1);
-    Form1->Show();
-  }
   void Reveal() { app.Backend().RunFor(3000); }
   const TBitmap& Screen() { return app.Backend().MainWindow()->screen; }
-  void Key(TInputEvent::Kind kind, uint16_t key, TShiftState shift = 0) {
-    TInputEvent e;
-    e.kind = kind;
-    e.key = key;
-    e.shift = shift;
-    e.window = app.Backend().MainWindow()->id;
-    app.Backend().Post(e);
-    app.Backend().RunFor(0);
-  }
-  void Press(uint16_t key, TShiftState shift = 0) {
-    Key(TInputEvent::KeyDown, key, shift);
-    Key(TInputEvent::KeyUp, key, shift);
-  }
-  void Type(const std::string& utf8) {
-    TInputEvent e;
-    e.kind = TInputEvent::Text;
-    e.text = Utf8ToCp1250(utf8);
-    e.window = app.Backend().MainWindow()->id;
-    app.Backend().Post(e);
-    app.Backend().RunFor(0);
-  }
-
-  THeadlessApp app;
+  void Type(const std::string& utf8) { TypeText(utf8); }
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/core/resources.h"
 #include "platform/graphics/jpeg_image.h"
 #include "platform/ui/application.h"
+#include "tests/main_form_test.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -74,9 +75,7 @@ TEST(Picture, ADecodingErrorIsShownOnceFromThePainting) {
   }
   TResourceModule module(entries);
   TResourceModule::SetCurrent(&module);
-  delete KeywordList;
-  delete DescriptionList;
-  KeywordList = DescriptionList = nullptr;
+  ResetProgramState();
   Application.CreateForm(Form1);
   EXPECT_TRUE(app.Backend().Dialogs().empty()) << "the header parsed";
   Form1->Show();
@@ -92,9 +91,7 @@ TEST(Picture, ADecodingErrorIsShownOnceFromThePainting) {
 TEST(Picture, OnADenserScreenTheFormScalesButThePictureDoesNot) {
   THeadlessApp app;
   app.Backend().SetPixelsPerInch(120);
-  delete KeywordList;
-  delete DescriptionList;
-  KeywordList = DescriptionList = nullptr;
+  ResetProgramState();
   Application.CreateForm(Form1);
   EXPECT_EQ(Form1->Width(), 480);
   EXPECT_EQ(Form1->Height(), 385);

@@ -3,50 +3,26 @@
 
 #include <gtest/gtest.h>
 
-#include "app/main_form.h"
 #include "platform/core/cp1250.h"
-#include "platform/ui/application.h"
-#include "tests/test_support.h"
+#include "tests/main_form_test.h"
 
 namespace {
 
-class Search : public testing::Test {
+class Search : public TMainFormTest {
  protected:
   void SetUp() override {
-    delete KeywordList;
-    delete DescriptionList;
-    KeywordList = DescriptionList = nullptr;
-    Application.CreateForm(Form1);
-    Form1->Show();
-    Send(TInputEvent::Activated);
+    TMainFormTest::SetUp();
     app.Backend().RunFor(3000);
     welcome = Form1->wyn->Text();
   }
-  void Send(TInputEvent::Kind kind, uint16_t key = 0, const std::string& text = {}, int x = 0,
-            int y = 0) {
-    TInputEvent e;
-    e.kind = kind;
-    e.key = key;
-    e.text = text;
-    e.x = x;
-    e.y = y;
-    e.window = app.Backend().MainWindow()->id;
-    app.Backend().Post(e);
-    app.Backend().RunFor(0);
-  }
   // Types like a keyboard: key down, the character, key up, for each letter.
   void Type(const std::string& utf8) {
-    const std::string bytes = Utf8ToCp1250(utf8);
-    for (char ch : bytes) {
+    for (char ch : Utf8ToCp1250(utf8)) {
       const uint16_t vk = static_cast<uint16_t>(AnsiUpperCase(std::string(1, ch))[0] & 0xFF);
-      Send(TInputEvent::KeyDown, vk);
-      Send(TInputEvent::Text, 0, std::string(1, ch));
-      Send(TInputEvent::KeyUp, vk);
+      KeyEvent(TInputEvent::KeyDown, vk);
+      TypeText(Cp1250ToUtf8(std::string(1, ch)));
+      KeyEvent(TInputEvent::KeyUp, vk);
     }
-  }
-  void Press(uint16_t key) {
-    Send(TInputEvent::KeyDown, key);
-    Send(TInputEvent::KeyUp, key);
   }
   // Empties the field without key events, which would search for every shorter text.
   void Clear() { Form1->szuk->SetText(""); }
@@ -64,7 +40,6 @@ class Search : public testing::Test {
     return -1;
   }
 
-  THeadlessApp app;
   std::string welcome;
 };
 
@@ -146,9 +121,9 @@ TEST_F(Search, EnterShowsTheSelectionOnPressAndSearchesOnRelease) {
   const int kot = Form1->szuklist->ItemIndex();
   // Pick another entry in the list, then Enter in the field.
   Form1->szuklist->SetItemIndex(kot + 3);
-  Send(TInputEvent::KeyDown, VK::Return);
+  KeyEvent(TInputEvent::KeyDown, VK::Return);
   EXPECT_EQ(Form1->wyn->Text(), Expected(kot + 3)) << "the press shows what is selected";
-  Send(TInputEvent::KeyUp, VK::Return);
+  KeyEvent(TInputEvent::KeyUp, VK::Return);
   EXPECT_EQ(Form1->szuklist->ItemIndex(), kot) << "the release searches again";
   EXPECT_EQ(Form1->wyn->Text(), Expected(kot));
 }
@@ -166,7 +141,7 @@ TEST_F(Search, EnterWithNothingSelectedDoesNothing) {
 TEST_F(Search, ARealIndexBeyondTheMeaningsStillReportsTheListError) {
   Type("kot");
   DescriptionList->SetText("only one line\r\n");
-  Send(TInputEvent::KeyDown, VK::Return);
+  KeyEvent(TInputEvent::KeyDown, VK::Return);
   ASSERT_FALSE(app.Backend().Dialogs().empty());
   EXPECT_EQ(app.Backend().Dialogs().back().text,
             "List index out of bounds (" + std::to_string(Form1->szuklist->ItemIndex()) + ")");
@@ -193,8 +168,8 @@ TEST_F(Search, ListSelectionByKeyboardAndMouseShowsTheEntry) {
   EXPECT_EQ(Form1->wyn->Text(), Expected(kot + 1));
   // A click on the first visible row (list client area starts at 17, 97).
   const int top = Form1->szuklist->TopIndex();
-  Send(TInputEvent::MouseDown, 0, {}, 30, 99);
-  Send(TInputEvent::MouseUp, 0, {}, 30, 99);
+  Send(TInputEvent::MouseDown, 30, 99);
+  Send(TInputEvent::MouseUp, 30, 99);
   EXPECT_EQ(Form1->szuklist->ItemIndex(), top);
   EXPECT_EQ(Form1->wyn->Text(), Expected(top));
 }

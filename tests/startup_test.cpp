@@ -12,6 +12,7 @@
 #include "platform/core/resources.h"
 #include "platform/graphics/jpeg_image.h"
 #include "platform/ui/application.h"
+#include "tests/main_form_test.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;
@@ -41,12 +42,7 @@ class TResourceFixture {
 };
 
 void Start(THeadlessApp&) {
-  // The unit's state is zero when the program is loaded; each test is a fresh program.
-  delete KeywordList;
-  delete DescriptionList;
-  KeywordList = DescriptionList = nullptr;
-  RevealTickCount = 0;
-  DragActive = false;
+  ResetProgramState();
   Application.CreateForm(Form1);
   Form1->Show();
 }
