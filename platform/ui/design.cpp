@@ -84,7 +84,10 @@ class Lexer {
     const size_t digits = pos_;
     while (pos_ < text_.size() && std::isxdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
     const std::string number = text_.substr(digits, pos_ - digits);
-    if (number.empty() || number.size() > 12) Fail(source_, line_, "malformed number");
+    const bool glued =
+        pos_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[pos_])) ||
+                                text_[pos_] == '_' || text_[pos_] == '.');
+    if (number.empty() || number.size() > 12 || glued) Fail(source_, line_, "malformed number");
     for (char d : number) {
       if (base == 10 && !std::isdigit(static_cast<unsigned char>(d))) {
         Fail(source_, line_, "malformed number");
@@ -343,14 +346,17 @@ const std::vector<TDesignRegistry::Setter>* TDesignRegistry::Setters(
 
 TColor DesignColor(const TDesignValue& value) {
   if (value.kind == TDesignValue::Integer) return static_cast<TColor>(value.integer);
-  return DesignEnum<TColor>(value, {{"clBlack", clBlack},
-                                    {"clWhite", clWhite},
-                                    {"clGray", clGray},
-                                    {"clGreen", clGreen},
-                                    {"clRed", clRed},
-                                    {"clBtnFace", clBtnFace},
-                                    {"clWindow", clWindow},
-                                    {"clWindowText", clWindowText},
-                                    {"clHighlight", clHighlight},
-                                    {"clHighlightText", clHighlightText}});
+  static const std::map<std::string, TColor> names = {{"clBlack", clBlack},
+                                                      {"clWhite", clWhite},
+                                                      {"clGray", clGray},
+                                                      {"clGreen", clGreen},
+                                                      {"clRed", clRed},
+                                                      {"clBtnFace", clBtnFace},
+                                                      {"clWindow", clWindow},
+                                                      {"clWindowText", clWindowText},
+                                                      {"clHighlight", clHighlight},
+                                                      {"clHighlightText", clHighlightText}};
+  const auto it = names.find(value.Ident());
+  if (it == names.end()) throw EDesignError("unknown colour " + value.Ident());
+  return it->second;
 }

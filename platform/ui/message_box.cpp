@@ -75,7 +75,7 @@ TMessageBox::TMessageBox(TBackend& backend, const std::string& title, const std:
   for (const auto& line : lines) textWidth = std::max(textWidth, canvas.TextWidth(line));
   const int lineHeight = canvas.TextHeight("Wy");
   const int textHeight = std::max(kIconSize, lineHeight * static_cast<int>(lines.size()));
-  const int width = std::max(kMargin * 3 + kIconSize + textWidth + kMargin, 200);
+  const int width = std::max(kMargin * 3 + kIconSize + textWidth + 2 * kMargin, 200);
   const int height = kMargin + textHeight + kMargin + kButtonHeight + kMargin;
   canvas.Brush().Color = clBtnFace;
   buffer_.SetSize(width, height);

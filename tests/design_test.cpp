@@ -1,0 +1,81 @@
+// The form design format: what it accepts and how it names the place of a mistake.
+
+#include "platform/ui/design.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/core/exceptions.h"
+#include "platform/ui/form.h"
+#include "platform/ui/panel.h"
+#include "tests/test_support.h"
+
+namespace {
+
+std::string DesignError(const std::string& text, const THandlerTable& handlers = {}) {
+  THeadlessApp app;
+  TForm form(nullptr);
+  try {
+    LoadDesign(form, ParseDesign(text, "test.form"), handlers, "test.form");
+  } catch (const EDesignError& e) {
+    return e.Message();
+  }
+  return "(loaded)";
+}
+
+}  // namespace
+
+TEST(Design, ObjectsNestAndPropertiesApplyInFileOrder) {
+  THeadlessApp app;
+  TForm form(nullptr);
+  int clicks = 0;
+  THandlerTable handlers{{"PanelClick", TNotifyEvent([&](TObject*) { ++clicks; })}};
+  LoadDesign(form,
+             ParseDesign("TForm F {\n  ClientWidth = 200\n  # a comment\n"
+                         "  TPanel a {\n    Width = 10\n    Width = 20\n    Color = 0x0000FF\n"
+                         "    OnClick = PanelClick\n"
+                         "    TPanel b { Left = -3 Caption = \"żółw\" }\n  }\n}\n",
+                         "t"),
+             handlers, "t");
+  auto* a = dynamic_cast<TPanel*>(form.FindComponent("a"));
+  auto* b = dynamic_cast<TPanel*>(form.FindComponent("b"));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(form.Width(), 200);
+  EXPECT_EQ(a->Width(), 20) << "the later value wins";
+  EXPECT_EQ(a->Color(), clRed);
+  EXPECT_EQ(b->Parent(), a);
+  EXPECT_EQ(b->Left(), -3);
+  EXPECT_EQ(b->Caption(), "\xBF\xF3\xB3w") << "strings become cp1250";
+  a->Click();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(a->Loading()) << "Loaded ran";
+}
+
+TEST(Design, MistakesNameTheLineAndTheProperty) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"TForm F {\n  Bogus = 1\n}", "test.form:2: unknown property 'Bogus' of TForm"},
+      {"TForm F {\n\n  TNoSuch x { }\n}", "test.form:3: unknown class TNoSuch"},
+      {"TForm F {\n  Width = \"wide\"\n}",
+       "test.form:2: property 'Width' of 'F': a whole number is expected"},
+      {"TForm F {\n  Color = clPurple\n}",
+       "test.form:2: property 'Color' of 'F': unknown colour clPurple"},
+      {"TForm F {\n  OnCreate = Missing\n}",
+       "test.form:2: property 'OnCreate' of 'F': no handler Missing"},
+      {"TForm F {\n  Caption = \"open\n}", "test.form:2: string not closed"},
+      {"TForm F {\n  TPanel p {\n", "test.form:2: object 'p' not closed"},
+      {"TForm F { Width = 1 } extra", "test.form:1: text after the form's end"},
+      {"TForm F { Width = 12x }", "test.form:1: malformed number"},
+      {"TForm F { Width = $ }", "test.form:1: unexpected character '$'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DesignError(c.text), c.message) << c.text;
+}
+
+TEST(Design, AHandlerOfTheWrongKindIsRefused) {
+  THandlerTable handlers{{"Close", TCloseEvent([](TObject*, TCloseAction&) {})}};
+  EXPECT_EQ(DesignError("TForm F {\n  OnCreate = Close\n}", handlers),
+            "test.form:2: property 'OnCreate' of 'F': handler Close does not fit the event");
+}
