@@ -50,7 +50,14 @@ void TApplication::AdoptForm(TForm* form) {
 
 void TApplication::Run() {
   if (mainForm_ == nullptr) return;
-  mainForm_->Show();
+  try {
+    mainForm_->Show();
+  } catch (...) {
+    // Without its window the program has nothing to run: say why and end.
+    HandleException(std::current_exception());
+    Finalize();
+    return;
+  }
   while (!terminated_) HandleMessage(INT_MAX);
   Finalize();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/exceptions.h"
 #include "platform/core/system.h"
 #include "platform/ui/application.h"
 
@@ -84,6 +85,7 @@ void TForm::Show() {
     params.height = Height();
     params.icon = Application.Icon();
     window_ = backend.CreateWindow(params);
+    if (window_ == nullptr) throw EOutOfResources("Error creating window");
   }
   window_->Show();
   shownOnce_ = true;

@@ -1,8 +1,11 @@
 #include "platform/ui/message_box.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <vector>
+
+#include "platform/core/cp1250.h"
 
 namespace {
 constexpr int kMargin = 12;
@@ -91,6 +94,12 @@ TMessageBox::TMessageBox(TBackend& backend, const std::string& title, const std:
   params.top = std::max(0, (screen.Y - height) / 2);
   params.icon = icon;
   window_ = backend.CreateWindow(params);
+  if (window_ == nullptr) {
+    // Without a window the message can still reach whoever started the program.
+    std::fprintf(stderr, "%s\n", Cp1250ToUtf8(text).c_str());
+    done_ = true;
+    return;
+  }
   Paint();
   window_->Show();
   Present();

@@ -12,7 +12,7 @@ class TMessageBox {
  public:
   TMessageBox(TBackend& backend, const std::string& title, const std::string& text,
               const TBitmap* icon);
-  uint32_t WindowId() const { return window_->Id(); }
+  uint32_t WindowId() const { return window_ != nullptr ? window_->Id() : 0; }
   bool Done() const { return done_; }
   void HandleEvent(const TInputEvent& event);
 
