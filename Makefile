@@ -4,7 +4,7 @@ BUILD_SAN  ?= build-sanitize
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: setup configure build run test test-sanitize bench format clean
+.PHONY: setup configure build run test test-sanitize bench fuzz fuzz-ci package package-check soak soak-ci format clean
 
 setup:
 	@bash scripts/setup.sh
@@ -28,6 +28,27 @@ test-sanitize: setup
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+
+# Fuzzing with libFuzzer: a long run, and the short one CI makes.
+fuzz: setup
+	@bash scripts/fuzz.sh 300
+
+fuzz-ci: setup
+	@bash scripts/fuzz.sh 20
+
+# A Debian package built with CPack, and a check that it installs and starts.
+package: build
+	@cd $(BUILD) && cpack -G DEB
+
+package-check: package
+	@bash scripts/package_check.sh $(BUILD)
+
+# The program kept running with searches typed into it; memory must stay flat.
+soak: build
+	@bash scripts/soak.sh $(BUILD) 600
+
+soak-ci: build
+	@bash scripts/soak.sh $(BUILD) 150
 
 format:
 	@find app dictionary controls platform tests bench tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i
