@@ -28,6 +28,7 @@ test-sanitize: setup
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+	@bash bench/figures.sh $(BUILD)
 
 # Fuzzing with libFuzzer: a long run, and the short one CI makes.
 fuzz: setup
