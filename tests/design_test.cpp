@@ -79,3 +79,19 @@ TEST(Design, AHandlerOfTheWrongKindIsRefused) {
   EXPECT_EQ(DesignError("TForm F {\n  OnCreate = Close\n}", handlers),
             "test.form:2: property 'OnCreate' of 'F': handler Close does not fit the event");
 }
+
+TEST(Design, AContainerDestroyedBeforeItsChildrenLetsThemGo) {
+  THeadlessApp app;
+  TForm form(nullptr);
+  auto* outer = new TPanel(&form);
+  outer->SetParent(&form);
+  auto* first = new TPanel(nullptr);
+  auto* second = new TPanel(nullptr);
+  first->SetParent(outer);
+  second->SetParent(outer);
+  delete outer;
+  EXPECT_EQ(first->Parent(), nullptr);
+  EXPECT_EQ(second->Parent(), nullptr);
+  delete first;
+  delete second;
+}

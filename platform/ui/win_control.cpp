@@ -8,7 +8,8 @@
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl() {
-  for (TControl* child : controls_) child->SetParent(nullptr), (void)0;
+  // Children its owner has not destroyed yet must not point at a parent that is gone.
+  while (!controls_.empty()) controls_.back()->SetParent(nullptr);
 }
 
 void TWinControl::InsertControl(TControl* control) {
