@@ -12,4 +12,6 @@ g++ -std=c++20 -O2 -Wall -Wextra -Werror -o "$build/make_pictures" \
 
 cd "$root"
 "$build/make_pictures"
-echo "Wrote resources/pictures/G1.jpg, resources/pictures/G2.jpg, resources/icon/onirka.ico"
+# Desktops want a PNG in the hicolor theme; -strip drops the dates that would change every run.
+convert "resources/icon/onirka.ico[0]" -strip resources/icon/onirka.png
+echo "Wrote resources/pictures/G1.jpg, resources/pictures/G2.jpg, resources/icon/onirka.ico, resources/icon/onirka.png"

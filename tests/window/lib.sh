@@ -31,13 +31,25 @@ pixel() {
 
 screenshot() { import -window root "$WORK/$1.png"; }
 
+# Waits up to LIMIT seconds for the program to end; its exit status is then in EXIT_STATUS.
 wait_for_exit() {
   local limit=$1
   for _ in $(seq $((limit * 20))); do
-    kill -0 "$PROGRAM_PID" 2>/dev/null || { wait "$PROGRAM_PID" || true; return 0; }
+    if ! kill -0 "$PROGRAM_PID" 2>/dev/null; then
+      EXIT_STATUS=0
+      wait "$PROGRAM_PID" || EXIT_STATUS=$?
+      return 0
+    fi
     sleep 0.05
   done
   return 1
+}
+
+# The program must end cleanly: status 0 and nothing on stderr.
+expect_clean_exit() {
+  [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS: $(cat "$WORK/stderr")"
+  [ -s "$WORK/stderr" ] && fail "stderr: $(cat "$WORK/stderr")"
+  return 0
 }
 
 stop_program() { kill "$PROGRAM_PID" 2>/dev/null || true; wait "$PROGRAM_PID" 2>/dev/null || true; }

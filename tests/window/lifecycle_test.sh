@@ -58,6 +58,7 @@ clicked=$(date +%s.%N)
 sleep 0.3
 [ "$(pixel $((x3 + 16)) $((y3 + 33)))" != "255 255 255" ] || fail "bars still shown after X"
 wait_for_exit 5 || fail "no exit after X"
+expect_clean_exit
 took=$(echo "$(date +%s.%N) - $clicked" | bc)
 echo "ended $took s after X"
 (( $(echo "$took > 1.8 && $took < 3.0" | bc) )) || fail "exit after $took s"
@@ -69,11 +70,12 @@ sleep 3.5
 xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
 xdotool key alt+F4
 wait_for_exit 1 || fail "Alt+F4 did not end the program"
+expect_clean_exit
 
 # --- the end of the session (SIGTERM) ends the program quietly ---
 start_program
 sleep 1
 kill -TERM "$PROGRAM_PID"
 wait_for_exit 2 || fail "SIGTERM did not end the program"
-[ -s "$WORK/stderr" ] && fail "stderr: $(cat "$WORK/stderr")"
+expect_clean_exit
 echo "PASS"

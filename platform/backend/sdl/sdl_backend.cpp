@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +19,15 @@ namespace {
 constexpr const char* kWmClass = "onirka";
 // While a button is held the pointer is polled this often, so a drag never waits for an event.
 constexpr int kDragPollMs = 10;
+
+// SDL wakes its own event wait by sending an event to the window over a second connection.
+// When the window closes at that moment the server may destroy it first, and Xlib's default
+// handler would end the program with status 1 for that harmless BadWindow.
+XErrorHandler previousXErrorHandler = nullptr;
+int IgnoreLateWakeup(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return previousXErrorHandler != nullptr ? previousXErrorHandler(display, error) : 0;
+}
 
 uint16_t VirtualKey(const SDL_Keysym& sym) {
   const SDL_Scancode sc = sym.scancode;
@@ -395,6 +405,9 @@ std::unique_ptr<TSdlBackend> TSdlBackend::Open(std::string& error) {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_PING, "1");
+  // Before SDL_Init: SDL keeps the handler it finds and puts it back before closing its
+  // connections, which is when such an error is read.
+  previousXErrorHandler = XSetErrorHandler(IgnoreLateWakeup);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = SDL_GetError();
     return nullptr;

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Checks the Debian package that `make package` left in BUILD the way a user would meet it:
+# the desktop entry and the metainfo validate, the dependencies were computed, the package
+# installs with dpkg, the installed program opens its window on a virtual display and
+# closes, and the package removes again. The machine is left as it was found, also when a
+# step fails. Stops with a message at the first problem.
+# Usage: package_check.sh BUILD
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$(cd "${1:?usage: package_check.sh BUILD}" && pwd)
+cd "$root"
+
+app_id=io.github.onirka.Onirka
+started=$(date +%s.%N)
+work=$(mktemp -d)
+installed=0
+
+fail() { echo "package check FAILED: $*" >&2; exit 1; }
+step() { echo "== $*"; }
+
+for tool in desktop-file-validate appstreamcli dpkg dpkg-deb dpkg-query file Xvfb xdotool xprop; do
+  command -v "$tool" >/dev/null || fail "missing $tool (run scripts/setup.sh)"
+done
+
+# dpkg needs root; CI is root, a developer needs password-less sudo.
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+    as_root=(sudo -n)
+  else
+    fail "installing the package needs root: run as root, or as a user with password-less sudo"
+  fi
+fi
+
+cleanup() {
+  if [ "$installed" = 1 ]; then
+    echo "== removing the package after a failed step"
+    "${as_root[@]}" dpkg -r onirka >/dev/null 2>&1 || echo "could not remove onirka: run dpkg -r onirka" >&2
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+step "desktop entry: desktop-file-validate resources/onirka.desktop"
+out=$(desktop-file-validate resources/onirka.desktop 2>&1) || fail "desktop-file-validate: $out"
+# It exits 0 on warnings and hints too; a clean entry prints nothing.
+[ -z "$out" ] || fail "desktop-file-validate: $out"
+
+step "metainfo: appstreamcli validate --no-net resources/onirka.metainfo.xml"
+# --strict fails on warnings and infos as well, not only on errors.
+appstreamcli validate --no-net --strict resources/onirka.metainfo.xml ||
+  fail "appstreamcli rejected resources/onirka.metainfo.xml"
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[ -n "$version" ] || fail "no project version in $build/CMakeCache.txt: configure $build first"
+deb="$build/onirka_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || fail "no package $deb: run make package BUILD=$build"
+[ "$deb" -nt "$build/onirka" ] || fail "$deb is older than $build/onirka: run make package again"
+
+step "contents of $(basename "$deb")"
+listing=$(dpkg-deb -c "$deb") || fail "dpkg-deb cannot read $deb"
+for path in usr/bin/onirka \
+            "usr/share/applications/$app_id.desktop" \
+            "usr/share/metainfo/$app_id.metainfo.xml" \
+            usr/share/icons/hicolor/32x32/apps/onirka.png; do
+  grep -q " \./$path\$" <<<"$listing" || fail "the package lacks /$path"
+done
+dpkg-deb -x "$deb" "$work/root"
+file -b "$work/root/usr/share/icons/hicolor/32x32/apps/onirka.png" | grep -q '^PNG image data, 32 x 32' ||
+  fail "the icon is not a 32 x 32 PNG: $(file -b "$work/root/usr/share/icons/hicolor/32x32/apps/onirka.png")"
+# The installed tree as software centres read it: the launchable must name the installed entry.
+appstreamcli validate-tree --no-net --strict "$work/root" ||
+  fail "appstreamcli rejected the installed tree of $(basename "$deb")"
+
+step "computed dependencies"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for lib in libsdl2 libfreetype libfontconfig libjpeg; do
+  grep -q "$lib" <<<"$depends" || fail "Depends does not name $lib: were the dependencies computed?"
+done
+
+step "dpkg -i $(basename "$deb")"
+state=$(dpkg-query -W -f='${db:Status-Status}' onirka 2>/dev/null || true)
+case "$state" in
+  "" | not-installed) ;;
+  *) fail "onirka is already on this machine ($state); the check installs and removes its own copy, so remove it first: dpkg -r onirka" ;;
+esac
+[ -e /usr/bin/onirka ] &&
+  fail "/usr/bin/onirka exists outside any package (an earlier cmake --install?); remove it first"
+installed=1
+"${as_root[@]}" dpkg -i "$deb" || fail "dpkg -i $deb failed"
+[ -x /usr/bin/onirka ] || fail "dpkg -i did not put the program at /usr/bin/onirka"
+# The desktop starts what the entry's Exec names through PATH.
+exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "/usr/share/applications/$app_id.desktop")
+[ "$(command -v "$exec_name")" = /usr/bin/onirka ] ||
+  fail "the desktop entry's Exec=$exec_name does not start /usr/bin/onirka"
+
+step "the installed /usr/bin/onirka on a virtual display"
+env -u DISPLAY bash tests/window/run_under_xvfb.sh tests/window/installed_program.sh /usr/bin/onirka ||
+  fail "the installed program did not open and close its window"
+
+step "dpkg -r onirka"
+"${as_root[@]}" dpkg -r onirka || fail "dpkg -r onirka failed"
+installed=0
+state=$(dpkg-query -W -f='${db:Status-Status}' onirka 2>/dev/null || true)
+[ -z "$state" ] || [ "$state" = not-installed ] || fail "after dpkg -r the package is still $state"
+for path in /usr/bin/onirka "/usr/share/applications/$app_id.desktop" \
+            "/usr/share/metainfo/$app_id.metainfo.xml" /usr/share/icons/hicolor/32x32/apps/onirka.png; do
+  [ ! -e "$path" ] || fail "dpkg -r left $path behind"
+done
+
+printf 'package check passed in %.1f s\n' "$(echo "$(date +%s.%N) - $started" | bc)"
