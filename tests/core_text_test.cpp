@@ -61,6 +61,10 @@ TEST(Cp1250, RoundTripsThePolishLettersAndDropsTheRest) {
   EXPECT_EQ(Utf8ToCp1250("a😀b€"), "ab\x80");
   EXPECT_EQ(Utf8ToCp1250("a\xC3"), "a") << "a cut sequence is dropped";
   EXPECT_EQ(Utf8ToCp1250("\xFF\xFEx"), "x");
+  // Overlong forms, surrogates and code points past U+10FFFF are not text.
+  EXPECT_EQ(Utf8ToCp1250(std::string("\xC0\x80", 2)), "") << "a disguised NUL";
+  EXPECT_EQ(Utf8ToCp1250("\xC1\x81\xE0\x81\x81\xF0\x80\x81\x81"), "");
+  EXPECT_EQ(Utf8ToCp1250("\xED\xA0\x80\xF4\x90\x80\x80z"), "z");
   EXPECT_EQ(Cp1250ToUtf8("\x81\x83"), "") << "bytes the code page leaves undefined";
 }
 

@@ -78,6 +78,10 @@ char32_t NextUtf8(std::string_view text, size_t& pos) {
     c = (c << 6) | (next & 0x3F);
     ++pos;
   }
+  // An overlong form would let a byte such as NUL arrive in disguise; surrogates and code points
+  // past the last plane are not characters either.
+  constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+  if (c < kLeast[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return 0xFFFFFFFF;
   return c;
 }
 
@@ -117,22 +121,32 @@ std::string Utf8ToCp1250(std::string_view text) {
 }
 
 namespace {
-std::string MapCase(std::string_view text, char32_t (*map)(char32_t)) {
-  std::string out(text);
-  for (char& ch : out) {
-    const char32_t c = Cp1250ToUnicode(static_cast<unsigned char>(ch));
-    if (c == 0) continue;
-    const int mapped = UnicodeToCp1250(map(c));
-    if (mapped >= 0) ch = static_cast<char>(mapped);
+using CaseTable = std::array<char, 256>;
+
+// The mapping of every byte, worked out once through Unicode.
+CaseTable MakeCaseTable(char32_t (*map)(char32_t)) {
+  CaseTable table{};
+  for (int b = 0; b < 256; ++b) {
+    const char32_t c = Cp1250ToUnicode(static_cast<unsigned char>(b));
+    const int mapped = c == 0 && b != 0 ? -1 : UnicodeToCp1250(map(c));
+    table[static_cast<size_t>(b)] = static_cast<char>(mapped >= 0 ? mapped : b);
   }
+  return table;
+}
+
+std::string MapCase(std::string_view text, const CaseTable& table) {
+  std::string out(text);
+  for (char& ch : out) ch = table[static_cast<unsigned char>(ch)];
   return out;
 }
 }  // namespace
 
 std::string AnsiUpperCase(std::string_view text) {
-  return MapCase(text, UpperCodePoint);
+  static const CaseTable upper = MakeCaseTable(UpperCodePoint);
+  return MapCase(text, upper);
 }
 
 std::string AnsiLowerCase(std::string_view text) {
-  return MapCase(text, LowerCodePoint);
+  static const CaseTable lower = MakeCaseTable(LowerCodePoint);
+  return MapCase(text, lower);
 }

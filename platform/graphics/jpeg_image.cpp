@@ -112,9 +112,11 @@ void TJPEGImage::LoadFromBytes(std::string bytes) {
 
 const TBitmap& TJPEGImage::Bitmap() {
   if (decoded_ == nullptr) {
-    decoded_ = std::make_unique<TBitmap>();
-    decoded_->Canvas().Brush().Color = clBlack;
-    decoded_->SetSize(width_, height_);
+    // Kept only once it has its size, so a picture too large for a bitmap fails every time.
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->Canvas().Brush().Color = clBlack;
+    bitmap->SetSize(width_, height_);
+    decoded_ = std::move(bitmap);
     const int code = DecodeInto(data_, *decoded_);
     if (code != 0) throw EJPEG(Messages::JpegError(code));
   }
