@@ -107,16 +107,8 @@ class DisplayMemo : public testing::Test {
     Run();
   }
 
-  // Handles what is due, then paints what that left invalid.
-  void Run() {
-    app.Backend().RunFor(0);
-    form->Update();
-  }
-  void Post(TInputEvent e) {
-    e.window = app.Backend().MainWindow()->id;
-    app.Backend().Post(e);
-    Run();
-  }
+  void Run() { app.Backend().RunFor(0); }
+  void Post(TInputEvent e) { app.Backend().Deliver(e); }
   void Mouse(TInputEvent::Kind kind, int x, int y, TShiftState shift = 0,
              TMouseButton button = mbLeft) {
     TInputEvent e;

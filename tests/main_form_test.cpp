@@ -34,9 +34,7 @@ void TMainFormTest::Send(TInputEvent::Kind kind, int x, int y, TMouseButton butt
   e.shift = shift;
   e.key = key;
   e.text = text;
-  e.window = app.Backend().MainWindow()->id;
-  app.Backend().Post(e);
-  app.Backend().RunFor(0);
+  app.Backend().Deliver(e);
 }
 
 void TMainFormTest::KeyEvent(TInputEvent::Kind kind, uint16_t key, TShiftState shift) {

@@ -41,6 +41,8 @@ class TApplication {
   // One turn of the loop: waits at most maxWaitMs for an event (less when a timer falls due),
   // handles it, delivers due timer ticks when nothing else is waiting, paints.
   void HandleMessage(int maxWaitMs);
+  // Paints what is invalid in every form and puts it on the screen.
+  void PaintForms();
   void Terminate() { terminated_ = true; }
   bool Terminated() const { return terminated_; }
   // Hides and destroys the forms, as the end of Run does.
@@ -65,7 +67,6 @@ class TApplication {
  private:
   void Dispatch(const TInputEvent& event);
   void DeliverTimers();
-  void PaintForms();
 
   std::unique_ptr<TBackend> backend_;
   std::string title_;

@@ -96,4 +96,11 @@ void THeadlessBackend::RunFor(int ms) {
     const uint64_t left = deadline > now_ ? deadline - now_ : 0;
     Application.HandleMessage(static_cast<int>(std::min<uint64_t>(left, INT_MAX)));
   }
+  Application.PaintForms();
+}
+
+void THeadlessBackend::Deliver(TInputEvent event) {
+  if (event.window == 0 && MainWindow() != nullptr) event.window = MainWindow()->id;
+  Post(std::move(event));
+  RunFor(0);
 }

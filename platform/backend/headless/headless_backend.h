@@ -55,8 +55,11 @@ class THeadlessBackend : public TBackend {
   // Test controls.
   void Post(TInputEvent event, int delayMs = 0);
   bool HasEventDue() const;
-  // Runs the loop of `Application` for `ms` of virtual time, or until it ends.
+  // Runs the loop of `Application` for `ms` of virtual time, or until it ends, and paints what
+  // that left invalid.
   void RunFor(int ms);
+  // Posts an event to the main window (unless it names another) and handles it at once.
+  void Deliver(TInputEvent event);
   void SetScreenSize(TPoint size) { screenSize_ = size; }
   void SetPixelsPerInch(int ppi) { pixelsPerInch_ = ppi; }
   void SetClipboard(std::string text) { clipboard_ = std::move(text); }

@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,6 +25,14 @@ constexpr int kDragPollMs = 10;
 // When the window closes at that moment the server may destroy it first, and Xlib's default
 // handler would end the program with status 1 for that harmless BadWindow.
 XErrorHandler previousXErrorHandler = nullptr;
+// Once the display is gone there is nothing left to show or save, and tearing the windows down
+// on a dead connection can hang; end at once.
+int DisplayLost(Display*) {
+  static const char message[] = "onirka: the connection to the display was lost\n";
+  (void)!write(STDERR_FILENO, message, sizeof message - 1);
+  std::_Exit(1);
+}
+
 int IgnoreLateWakeup(Display* display, XErrorEvent* error) {
   if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
   return previousXErrorHandler != nullptr ? previousXErrorHandler(display, error) : 0;
@@ -408,6 +417,7 @@ std::unique_ptr<TSdlBackend> TSdlBackend::Open(std::string& error) {
   // Before SDL_Init: SDL keeps the handler it finds and puts it back before closing its
   // connections, which is when such an error is read.
   previousXErrorHandler = XSetErrorHandler(IgnoreLateWakeup);
+  XSetIOErrorHandler(DisplayLost);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = SDL_GetError();
     return nullptr;
