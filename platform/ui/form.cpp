@@ -179,7 +179,7 @@ void TForm::Update() {
   for (const TRect& r : rects) {
     TCanvas canvas(&backBuffer_.Surface(), {0, 0}, r);
     Paint(canvas);
-    PaintChildren(canvas, r);
+    PaintChildren(r);
   }
   window_->Present(backBuffer_, rects);
   std::vector<std::exception_ptr> errors = std::move(paintErrors_);

@@ -53,8 +53,7 @@ TControl* TWinControl::ControlAtPos(int x, int y) const {
   return nullptr;
 }
 
-void TWinControl::PaintChildren(TCanvas& canvas, const TRect& dirtyFormRect) {
-  (void)canvas;
+void TWinControl::PaintChildren(const TRect& dirtyFormRect) {
   TForm* form = Form();
   if (form == nullptr) return;
   const TSurface* surface = &form->BackBuffer().Surface();
@@ -70,7 +69,7 @@ void TWinControl::PaintChildren(TCanvas& canvas, const TRect& dirtyFormRect) {
         form->PaintFailed(std::current_exception());
       }
       if (auto* container = dynamic_cast<TWinControl*>(child)) {
-        container->PaintChildren(childCanvas, clip);
+        container->PaintChildren(clip);
       }
     }
   }

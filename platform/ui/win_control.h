@@ -29,8 +29,8 @@ class TWinControl : public TControl {
   // The child under a point of the client area: windowed children above graphic ones, later
   // ones above earlier ones.
   TControl* ControlAtPos(int x, int y) const;
-  // Paints the children over what this control painted.
-  void PaintChildren(TCanvas& canvas, const TRect& dirtyFormRect);
+  // Paints the children, within a rectangle of the form, over what this control painted.
+  void PaintChildren(const TRect& dirtyFormRect);
   // Tab order among the focusable descendants.
   void CollectTabStops(std::vector<TWinControl*>& out);
 
