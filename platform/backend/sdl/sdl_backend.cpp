@@ -330,16 +330,20 @@ bool TSdlBackend::Impl::Translate(const SDL_Event& e, TInputEvent& out) {
       TSdlWindow* window = it->second;
       int x = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
       int y = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
-      if (e.type == SDL_MOUSEBUTTONDOWN && heldButtons == 0) {
-        // Something else (a window manager) may have moved the window since we last did.
-        window->RefreshPosition();
-        dragWindow = id;
-      }
       int rootX = 0;
       int rootY = 0;
       Uint32 buttons = 0;
       bool pointerMoved = false;
-      if (QueryPointer(window->Handle(), rootX, rootY, buttons)) {
+      if (e.type == SDL_MOUSEBUTTONDOWN && heldButtons == 0) {
+        // Something else (a window manager) may have moved the window since we last did. Nothing
+        // moves it while no button is held, so the press's own position is exact, while the
+        // pointer may have gone on by the time a busy program reads it.
+        window->RefreshPosition();
+        dragWindow = id;
+        const TPoint pos = window->Position();
+        lastRootX = x + pos.X;
+        lastRootY = y + pos.Y;
+      } else if (QueryPointer(window->Handle(), rootX, rootY, buttons)) {
         const TPoint pos = window->Position();
         x = rootX - pos.X;
         y = rootY - pos.Y;
