@@ -10,7 +10,7 @@ int main() {
   std::string error;
   std::unique_ptr<TSdlBackend> backend = TSdlBackend::Open(error);
   if (backend == nullptr) {
-    std::fprintf(stderr, "onirka: no display to open a window on (%s)\n", error.c_str());
+    std::fprintf(stderr, "onirka: %s\n", error.c_str());
     return 1;
   }
   Application.SetBackend(std::move(backend));

@@ -53,3 +53,24 @@ expect_clean_exit() {
 }
 
 stop_program() { kill "$PROGRAM_PID" 2>/dev/null || true; wait "$PROGRAM_PID" 2>/dev/null || true; }
+
+# Starts another private X server, with the given Xvfb options, and points DISPLAY at it; the
+# runner's own server stays as it is. The server ends with the test.
+start_private_server() {
+  local n
+  for n in $(seq 141 190); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -nolisten tcp "$@" >"$WORK/xvfb-$n.log" 2>&1 &
+    PRIVATE_SERVERS="${PRIVATE_SERVERS:-} $!"
+    trap 'kill $PRIVATE_SERVERS 2>/dev/null || true' EXIT
+    for _ in $(seq 50); do
+      [ -e "/tmp/.X11-unix/X$n" ] && break
+      sleep 0.1
+    done
+    if [ -e "/tmp/.X11-unix/X$n" ]; then
+      export DISPLAY=":$n"
+      return 0
+    fi
+  done
+  fail "could not start Xvfb $*"
+}

@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <map>
 
+#include "platform/backend/sdl/surface_copy.h"
 #include "platform/core/cp1250.h"
 #include "platform/graphics/bitmap.h"
 
@@ -20,6 +20,8 @@ namespace {
 constexpr const char* kWmClass = "onirka";
 // While a button is held the pointer is polled this often, so a drag never waits for an event.
 constexpr int kDragPollMs = 10;
+// The fewest bits per pixel a window surface can be made with.
+constexpr int kLeastDepth = 15;
 
 // SDL wakes its own event wait by sending an event to the window over a second connection.
 // When the window closes at that moment the server may destroy it first, and Xlib's default
@@ -214,35 +216,12 @@ class TSdlWindow : public TBackendWindow {
 };
 
 void TSdlWindow::Present(const TBitmap& buffer, const std::vector<TRect>& rects) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr) return;
+  const std::vector<TRect> copied = CopyToSurface(buffer, rects, SDL_GetWindowSurface(window_));
+  if (copied.empty()) return;
   std::vector<SDL_Rect> sdlRects;
-  const TRect bounds{0, 0, std::min(buffer.Width(), surface->w),
-                     std::min(buffer.Height(), surface->h)};
-  SDL_LockSurface(surface);
-  for (const TRect& rect : rects) {
-    const TRect r = rect.Intersect(bounds);
-    if (r.IsEmpty()) continue;
-    for (int y = r.Top; y < r.Bottom; ++y) {
-      const TPixel* src = buffer.Pixels() + static_cast<size_t>(y) * buffer.Width() + r.Left;
-      auto* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
-                                            static_cast<size_t>(y) * surface->pitch) +
-                  r.Left;
-      if (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
-          surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
-        std::memcpy(dst, src, sizeof(Uint32) * static_cast<size_t>(r.Width()));
-      } else {
-        for (int x = 0; x < r.Width(); ++x) {
-          dst[x] = SDL_MapRGB(surface->format, static_cast<Uint8>(src[x] >> 16),
-                              static_cast<Uint8>(src[x] >> 8), static_cast<Uint8>(src[x]));
-        }
-      }
-    }
-    sdlRects.push_back({r.Left, r.Top, r.Width(), r.Height()});
-  }
-  SDL_UnlockSurface(surface);
-  if (!sdlRects.empty())
-    SDL_UpdateWindowSurfaceRects(window_, sdlRects.data(), static_cast<int>(sdlRects.size()));
+  sdlRects.reserve(copied.size());
+  for (const TRect& r : copied) sdlRects.push_back({r.Left, r.Top, r.Width(), r.Height()});
+  SDL_UpdateWindowSurfaceRects(window_, sdlRects.data(), static_cast<int>(sdlRects.size()));
 }
 
 bool TSdlBackend::Impl::QueryPointer(SDL_Window* window, int& rootX, int& rootY, Uint32& buttons) {
@@ -423,15 +402,25 @@ std::unique_ptr<TSdlBackend> TSdlBackend::Open(std::string& error) {
   previousXErrorHandler = XSetErrorHandler(IgnoreLateWakeup);
   XSetIOErrorHandler(DisplayLost);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = SDL_GetError();
+    error = std::string("no display to open a window on (") + SDL_GetError() + ")";
     return nullptr;
   }
+  int depth = 0;
   // On a server where no window manager has run yet the atom is missing, and SDL would then
   // not mark the window borderless for a manager that starts later.
   if (Display* display = XOpenDisplay(nullptr)) {
     XInternAtom(display, "_MOTIF_WM_HINTS", False);
     XSync(display, False);
+    depth = DefaultDepth(display, DefaultScreen(display));
     XCloseDisplay(display);
+  }
+  // SDL gives no window surface on a palette display, and the window would stay black for its
+  // whole life: better to say so before anything is written.
+  if (depth > 0 && depth < kLeastDepth) {
+    SDL_Quit();
+    error = "the display has " + std::to_string(depth) + " bits per pixel; at least " +
+            std::to_string(kLeastDepth) + " (thousands of colours) are needed";
+    return nullptr;
   }
   std::unique_ptr<TSdlBackend> backend(new TSdlBackend());
   backend->impl_->arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);

@@ -8,7 +8,7 @@
 // The real window system: SDL2 on X11.
 class TSdlBackend : public TBackend {
  public:
-  // Fails with a message when no display can be opened.
+  // Fails with a message when no display can be opened or it has too few colours for a window.
   static std::unique_ptr<TSdlBackend> Open(std::string& error);
   ~TSdlBackend() override;
 

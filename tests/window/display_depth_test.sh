@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Displays of fewer colours. At 16 bits without shared memory (a remote or VNC display) the
+# window surface is a plain block of two bytes a pixel: the window must show its usual picture and
+# keep running. At 8 bits no window surface can be made: the program must say so and end with a
+# failure status, writing nothing.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+start_private_server -screen 0 1024x768x16 -extension MIT-SHM
+start_program
+sleep 3.8
+kill -0 "$PROGRAM_PID" 2>/dev/null || fail "ended on a 16-bit display: $(cat "$WORK/stderr")"
+screenshot depth16
+# The same places as on a true-colour display: the white frame and the black inside.
+[ "$(pixel $((320 + 16)) $((230 + 33)))" = "255 255 255" ] || fail "16 bits: title bar frame missing"
+[ "$(pixel $((320 + 100)) $((230 + 40)))" = "0 0 0" ] || fail "16 bits: title bar is not black"
+[ "$(pixel $((320 + 16)) $((230 + 248)))" = "255 255 255" ] || fail "16 bits: bottom frame missing"
+stop_program
+[ -s "$WORK/stderr" ] && fail "16 bits: the program wrote to stderr: $(cat "$WORK/stderr")"
+
+start_private_server -screen 0 1024x768x8
+"$ONIRKA" >"$WORK/stdout" 2>"$WORK/stderr" &
+PROGRAM_PID=$!
+wait_for_exit 10 || { stop_program; fail "8 bits: the program kept running"; }
+[ "$EXIT_STATUS" != 0 ] || fail "8 bits: ended with status 0"
+grep -q "8 bits per pixel" "$WORK/stderr" || fail "8 bits: no word on stderr: $(cat "$WORK/stderr")"
+ls "$TMPDIR" | grep -q . && fail "8 bits: files left: $(ls "$TMPDIR")"
+echo "PASS"
