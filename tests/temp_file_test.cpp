@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/core/exceptions.h"
 #include "platform/core/file_stream.h"
@@ -135,3 +136,50 @@ TEST(TempFiles, AShortWriteIsAStreamWriteError) {
   setrlimit(RLIMIT_FSIZE, &old);
   EXPECT_EQ(message, "Stream write error");
 }
+
+// A second name for a file of the user's, planted under one of our fixed names: writing through
+// it would overwrite the user's file, so every open and the delete refuse it and the file keeps
+// its content.
+struct HardLinkCase {
+  const char* name;
+  std::function<void(const std::string& path)> action;
+  std::string message;  // "%p" stands for the path; empty when nothing is raised
+};
+
+void PrintTo(const HardLinkCase& c, std::ostream* out) { *out << c.name; }
+
+class HardLinkedName : public testing::TestWithParam<HardLinkCase> {};
+
+TEST_P(HardLinkedName, IsRefusedAndTheUsersFileKeepsItsContent) {
+  const HardLinkCase& c = GetParam();
+  THeadlessApp app;
+  const std::string victim = app.TempDir() + "/notes.txt";
+  std::ofstream(victim) << "my own notes, 25 bytes..";
+  chmod(victim.c_str(), 0600);
+  const std::string path = app.TempDir() + "/indata.tmp";
+  fs::create_hard_link(victim, path);
+
+  std::string message;
+  try {
+    c.action(path);
+  } catch (const EFCreateError& e) {
+    message = e.Message();
+  } catch (const EFOpenError& e) {
+    message = e.Message();
+  }
+  std::string expected = c.message;
+  if (const auto at = expected.find("%p"); at != std::string::npos) expected.replace(at, 2, path);
+  EXPECT_EQ(message, expected);
+  EXPECT_EQ(Slurp(victim), "my own notes, 25 bytes..");
+  EXPECT_TRUE(fs::exists(path)) << "the name is left to its owner";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TempFiles, HardLinkedName,
+    testing::Values(
+        HardLinkCase{"Write",
+                     [](const std::string& p) { TCustomMemoryStream("x", 1).SaveToFile(p); },
+                     "Cannot create file %p"},
+        HardLinkCase{"Read", [](const std::string& p) { ReadFileBytes(p); }, "Cannot open file %p"},
+        HardLinkCase{"Delete", [](const std::string& p) { EXPECT_FALSE(DeleteFile(p)); }, ""}),
+    [](const testing::TestParamInfo<HardLinkCase>& info) { return std::string(info.param.name); });

@@ -33,8 +33,10 @@ std::map<std::string, FileIdentity>& WrittenFiles() {
   return files;
 }
 
+// A file with a second name is refused too: writing through it would overwrite whatever file of
+// the user's that other name belongs to.
 bool IsOurRegularFile(const struct stat& st) {
-  return S_ISREG(st.st_mode) && st.st_uid == geteuid();
+  return S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1;
 }
 
 int OpenForWriting(const std::string& path) {

@@ -7,9 +7,10 @@
 enum TFileMode { fmCreate, fmOpenRead };
 
 // A file opened the safe way for a shared temporary directory: symbolic links are never followed,
-// new files are private (0600), a file that is not a regular file of ours is refused, and the
-// sharing rules (exclusive while writing, shared while reading) hold between processes through
-// advisory locks. A file this process wrote is only read back if it is still the same file.
+// new files are private (0600), a file that is not a regular file of ours with a single name is
+// refused, and the sharing rules (exclusive while writing, shared while reading) hold between
+// processes through advisory locks. A file this process wrote is only read back if it is still
+// the same file.
 class TFileStream : public TStream {
  public:
   TFileStream(const std::string& path, TFileMode mode);
@@ -27,7 +28,8 @@ class TFileStream : public TStream {
   std::string path_;
 };
 
-// Removes a regular file of ours; anything else (a link, a directory, someone else's file) stays.
+// Removes a regular file of ours with a single name; anything else (a link, a directory, someone
+// else's file, a second name of another file) stays.
 // The result tells whether the file is gone.
 bool DeleteFile(const std::string& path);
 
