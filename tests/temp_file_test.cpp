@@ -1,15 +1,20 @@
 // The temporary files live in a shared directory: these are the attacks and accidents the file
 // layer must turn into the ordinary "cannot create / cannot open" failures.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "platform/core/exceptions.h"
 #include "platform/core/file_stream.h"
@@ -146,7 +151,9 @@ struct HardLinkCase {
   std::string message;  // "%p" stands for the path; empty when nothing is raised
 };
 
-void PrintTo(const HardLinkCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const HardLinkCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class HardLinkedName : public testing::TestWithParam<HardLinkCase> {};
 
@@ -183,3 +190,102 @@ INSTANTIATE_TEST_SUITE_P(
         HardLinkCase{"Read", [](const std::string& p) { ReadFileBytes(p); }, "Cannot open file %p"},
         HardLinkCase{"Delete", [](const std::string& p) { EXPECT_FALSE(DeleteFile(p)); }, ""}),
     [](const testing::TestParamInfo<HardLinkCase>& info) { return std::string(info.param.name); });
+
+TEST(TempFiles, AUmaskWithoutTheOwnersBitsStillGivesAPrivateWritableFile) {
+  THeadlessApp app;
+  const std::string path = app.TempDir() + "/masked.tmp";
+  const mode_t old = umask(0277);
+  const std::string message =
+      MessageOf<EFCreateError>([&] { TCustomMemoryStream("data", 4).SaveToFile(path); });
+  umask(old);
+  EXPECT_EQ(message, "(no failure)");
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(ReadFileBytes(path), "data");
+}
+
+// Another instance holding the file for a moment, as two programs started together do. The
+// holder is a second open file description of this process, which flock treats as a stranger.
+class HeldFile {
+ public:
+  HeldFile(const std::string& path, int operation) : fd_(open(path.c_str(), O_RDWR)) {
+    EXPECT_GE(fd_, 0);
+    EXPECT_EQ(flock(fd_, operation), 0);
+  }
+  ~HeldFile() {
+    Join();
+    Release();
+  }
+  // Lets go after a while, having first done something to the file.
+  void ReleaseAfter(int ms, std::function<void()> meanwhile = {}) {
+    releaser_ = std::thread([this, ms, meanwhile] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      if (meanwhile) meanwhile();
+      Release();
+    });
+  }
+  void Join() {
+    if (releaser_.joinable()) releaser_.join();
+  }
+
+ private:
+  void Release() {
+    const int fd = fd_.exchange(-1);
+    if (fd >= 0) close(fd);
+  }
+  std::atomic<int> fd_;
+  std::thread releaser_;
+};
+
+TEST(TempFiles, AFileHeldForAMomentIsWaitedFor) {
+  THeadlessApp app;
+  const std::string path = app.TempDir() + "/shared.tmp";
+  TCustomMemoryStream("ours", 4).SaveToFile(path);
+  {
+    HeldFile other(path, LOCK_EX);
+    other.ReleaseAfter(100);
+    EXPECT_EQ(ReadFileBytes(path), "ours") << "read once the writer let go";
+    other.Join();
+  }
+  {
+    HeldFile other(path, LOCK_SH);
+    other.ReleaseAfter(100);
+    EXPECT_EQ(MessageOf<EFCreateError>([&] { TCustomMemoryStream("new", 3).SaveToFile(path); }),
+              "(no failure)")
+        << "written once the reader let go";
+    other.Join();
+  }
+  EXPECT_EQ(Slurp(path), "new");
+}
+
+TEST(TempFiles, AFileRewrittenWhileWeWaitedForItIsNotRead) {
+  THeadlessApp app;
+  const std::string path = app.TempDir() + "/raced.tmp";
+  TCustomMemoryStream("ours", 4).SaveToFile(path);
+  HeldFile other(path, LOCK_EX);
+  other.ReleaseAfter(100, [&] { std::ofstream(path, std::ios::trunc) << "theirs"; });
+  EXPECT_EQ(MessageOf<EFOpenError>([&] { ReadFileBytes(path); }), "Cannot open file " + path);
+  other.Join();
+}
+
+TEST(TempFiles, AFileHeldForGoodStillFailsAfterABriefWait) {
+  THeadlessApp app;
+  const std::string path = app.TempDir() + "/stuck.tmp";
+  TCustomMemoryStream("ours", 4).SaveToFile(path);
+  HeldFile other(path, LOCK_EX);
+  EXPECT_EQ(MessageOf<EFOpenError>([&] { ReadFileBytes(path); }), "Cannot open file " + path);
+  EXPECT_EQ(MessageOf<EFCreateError>([&] { TCustomMemoryStream("x", 1).SaveToFile(path); }),
+            "Cannot create file " + path);
+}
+
+TEST(TempFiles, AFileDeletedByItsHolderWhileWeWaitedIsMadeAfresh) {
+  THeadlessApp app;
+  const std::string path = app.TempDir() + "/gone.tmp";
+  TCustomMemoryStream("theirs", 6).SaveToFile(path);
+  HeldFile other(path, LOCK_EX);
+  other.ReleaseAfter(100, [&] { fs::remove(path); });
+  TCustomMemoryStream("ours", 4).SaveToFile(path);
+  other.Join();
+  EXPECT_EQ(ReadFileBytes(path), "ours") << "written where the name leads, not into the lost file";
+}

@@ -39,29 +39,91 @@ bool IsOurRegularFile(const struct stat& st) {
   return S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1;
 }
 
-int OpenForWriting(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-  if (fd < 0) return -1;
-  struct stat st {};
-  // A file without its owner's write bit is read-only for us even when we run as root.
-  const bool usable = fstat(fd, &st) == 0 && IsOurRegularFile(st) && (st.st_mode & S_IWUSR) &&
-                      flock(fd, LOCK_EX | LOCK_NB) == 0 && ftruncate(fd, 0) == 0;
-  if (!usable) {
-    close(fd);
-    return -1;
+// Another instance starting at the same moment holds the file only for the few milliseconds it
+// takes to write or read it: wait that long rather than fail, but no longer, so a file held for
+// good still fails as it always did.
+constexpr int kLockWaitMs = 400;
+constexpr int kLockPollMs = 5;
+
+bool LockWithin(int fd, int operation) {
+  for (int waited = 0;; waited += kLockPollMs) {
+    if (flock(fd, operation | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (waited >= kLockWaitMs) return false;
+    usleep(kLockPollMs * 1000);
   }
-  return fd;
+}
+
+// The file behind fd is still the one the path names: while we waited for its lock the holder
+// may have deleted it, and writing into a file nobody can open again would lose the data.
+bool StillNamed(int fd, const std::string& path, struct stat& st) {
+  struct stat named {};
+  return fstat(fd, &st) == 0 && lstat(path.c_str(), &named) == 0 && named.st_dev == st.st_dev &&
+         named.st_ino == st.st_ino;
+}
+
+// A file without its owner's write bit is read-only for us even when we run as root.
+bool Writable(const struct stat& st) {
+  return IsOurRegularFile(st) && (st.st_mode & S_IWUSR) != 0;
+}
+
+// Creates the file, or opens the one already there for writing.
+int OpenOrCreate(const std::string& path) {
+  constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  int fd = open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
+  if (fd >= 0) {
+    // The umask may have taken the owner's own bits from the new file.
+    if (fchmod(fd, 0600) != 0) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  if (errno != EEXIST) return -1;
+  return open(path.c_str(), kFlags);
+}
+
+int OpenForWriting(const std::string& path) {
+  // A holder that deletes the file while we wait for it sends us round once more.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int fd = OpenOrCreate(path);
+    if (fd < 0) {
+      // Deleted between the two opens.
+      if (errno == ENOENT && attempt < 2) continue;
+      return -1;
+    }
+    struct stat st {};
+    bool usable = fstat(fd, &st) == 0 && Writable(st) && LockWithin(fd, LOCK_EX);
+    if (usable && !StillNamed(fd, path, st)) {
+      close(fd);
+      continue;
+    }
+    // The checks again, for what may have changed between the first look and the lock.
+    usable = usable && Writable(st) && ftruncate(fd, 0) == 0;
+    if (!usable) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  return -1;
+}
+
+// A regular file of ours, with one name, and the very file this process last wrote there.
+bool IsOursAsWritten(int fd, const std::string& path) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !IsOurRegularFile(st)) return false;
+  const auto written = WrittenFiles().find(path);
+  return written == WrittenFiles().end() || written->second == IdentityOf(st);
 }
 
 int OpenForReading(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return -1;
-  struct stat st {};
-  bool usable = fstat(fd, &st) == 0 && IsOurRegularFile(st) && flock(fd, LOCK_SH | LOCK_NB) == 0;
-  const auto written = WrittenFiles().find(path);
-  if (usable && written != WrittenFiles().end()) {
-    usable = written->second == IdentityOf(st);
-  }
+  // Once before waiting for the lock, so no time is spent on a stranger's file, and once more
+  // with the lock held: a writer may have rewritten the file in between.
+  const bool usable =
+      IsOursAsWritten(fd, path) && LockWithin(fd, LOCK_SH) && IsOursAsWritten(fd, path);
   if (!usable) {
     close(fd);
     return -1;
