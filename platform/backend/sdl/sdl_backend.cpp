@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -33,6 +34,29 @@ int DisplayLost(Display*) {
   static const char message[] = "onirka: the connection to the display was lost\n";
   (void)!write(STDERR_FILENO, message, sizeof message - 1);
   std::_Exit(1);
+}
+
+// SDL turns SIGINT and SIGTERM into a quit message, which the program reads once start-up is
+// over, after the temporary files are gone. A hang-up (the terminal closed, the session ended)
+// takes the same way; by default it would end the program on the spot, in the middle of loading.
+void HangUpAsTerminate(int) {
+  raise(SIGTERM);
+}
+
+void RouteHangUpThroughQuit() {
+  struct sigaction terminate {};
+  struct sigaction hangUp {};
+  if (sigaction(SIGTERM, nullptr, &terminate) != 0 || sigaction(SIGHUP, nullptr, &hangUp) != 0)
+    return;
+  const bool sdlHandlesTerminate = (terminate.sa_flags & SA_SIGINFO) == 0 &&
+                                   terminate.sa_handler != SIG_DFL &&
+                                   terminate.sa_handler != SIG_IGN;
+  // Started with hang-ups ignored (nohup): leave it so.
+  if (!sdlHandlesTerminate || hangUp.sa_handler != SIG_DFL) return;
+  struct sigaction route {};
+  route.sa_handler = HangUpAsTerminate;
+  sigemptyset(&route.sa_mask);
+  sigaction(SIGHUP, &route, nullptr);
 }
 
 int IgnoreLateWakeup(Display* display, XErrorEvent* error) {
@@ -422,6 +446,7 @@ std::unique_ptr<TSdlBackend> TSdlBackend::Open(std::string& error) {
             std::to_string(kLeastDepth) + " (thousands of colours) are needed";
     return nullptr;
   }
+  RouteHangUpThroughQuit();
   std::unique_ptr<TSdlBackend> backend(new TSdlBackend());
   backend->impl_->arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   backend->impl_->hand = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
