@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 
+#include "platform/core/cp1250.h"
 #include "platform/core/exceptions.h"
 #include "platform/ui/form.h"
 #include "platform/ui/message_box.h"
@@ -173,7 +175,17 @@ void TApplication::HandleException(std::exception_ptr error) {
 }
 
 void TApplication::ShowException(const std::string& message) {
-  TMessageBox box(*backend_, title_, MessageText(message), icon_.get());
+  const std::string text = MessageText(message);
+  std::unique_ptr<TMessageBox> shown;
+  try {
+    shown = std::make_unique<TMessageBox>(*backend_, title_, text, icon_.get());
+  } catch (...) {
+    // Showing a failure must never become a failure of its own: the message still reaches
+    // whoever started the program.
+    std::fprintf(stderr, "%s\n", Cp1250ToUtf8(text).c_str());
+    return;
+  }
+  TMessageBox& box = *shown;
   auto& boxes = boxes_;
   boxes.push_back(&box);
   // The box's own loop: timers keep ticking and windows keep painting while it is open.

@@ -13,6 +13,9 @@ constexpr int kIconSize = 32;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
 constexpr int kMaxTextWidth = 420;
+constexpr int kLeastTextWidth = 40;
+// Room left for the frame and caption a window manager adds.
+constexpr int kTitleBarAllowance = 40;
 
 TFont DialogFont() {
   TFont font;
@@ -22,8 +25,21 @@ TFont DialogFont() {
   return font;
 }
 
+// Puts as much of a word as fits on one line, the rest on the lines after: a path of thousands of
+// characters has no blank to break at.
+void BreakLongWord(TCanvas& canvas, const std::string& word, int maxWidth,
+                   std::vector<std::string>& lines, std::string& line) {
+  for (const char c : word) {
+    if (!line.empty() && canvas.TextWidth(line + c) > maxWidth) {
+      lines.push_back(line);
+      line.clear();
+    }
+    line += c;
+  }
+}
+
 // Breaks the message at its own line breaks and where it would grow wider than the box.
-std::vector<std::string> WrapLines(TCanvas& canvas, const std::string& text) {
+std::vector<std::string> WrapLines(TCanvas& canvas, const std::string& text, int maxWidth) {
   std::vector<std::string> lines;
   std::istringstream paragraphs(text);
   std::string paragraph;
@@ -33,17 +49,25 @@ std::vector<std::string> WrapLines(TCanvas& canvas, const std::string& text) {
     std::string word;
     while (words >> word) {
       const std::string candidate = line.empty() ? word : line + " " + word;
-      if (!line.empty() && canvas.TextWidth(candidate) > kMaxTextWidth) {
-        lines.push_back(line);
-        line = word;
-      } else {
+      if (canvas.TextWidth(candidate) <= maxWidth) {
         line = candidate;
+        continue;
       }
+      if (!line.empty()) lines.push_back(line);
+      line.clear();
+      BreakLongWord(canvas, word, maxWidth, lines, line);
     }
     lines.push_back(line);
   }
   if (lines.empty()) lines.emplace_back();
   return lines;
+}
+
+// A message taller than the screen is cut, its last shown line ending in an ellipsis.
+void FitLines(std::vector<std::string>& lines, size_t maxLines) {
+  if (lines.size() <= maxLines) return;
+  lines.resize(std::max<size_t>(maxLines, 1));
+  lines.back() += "...";
 }
 
 void DrawStopIcon(TCanvas& canvas, int left, int top) {
@@ -73,10 +97,16 @@ TMessageBox::TMessageBox(TBackend& backend, const std::string& title, const std:
   buffer_.SetSize(1, 1);
   TCanvas& canvas = buffer_.Canvas();
   canvas.Font().Assign(DialogFont());
-  const std::vector<std::string> lines = WrapLines(canvas, text_);
+  const TPoint screen = backend.ScreenSize();
+  // The box never grows past the screen, whatever the message.
+  const int chromeWidth = kMargin * 5 + kIconSize;
+  const int chromeHeight = kMargin * 3 + kButtonHeight + kTitleBarAllowance;
+  maxTextWidth_ = std::clamp(screen.X - chromeWidth, kLeastTextWidth, kMaxTextWidth);
+  const int lineHeight = std::max(canvas.TextHeight("Wy"), 1);
+  maxLines_ = static_cast<size_t>(std::max((screen.Y - chromeHeight) / lineHeight, 1));
+  const std::vector<std::string> lines = Lines(canvas);
   int textWidth = 0;
   for (const auto& line : lines) textWidth = std::max(textWidth, canvas.TextWidth(line));
-  const int lineHeight = canvas.TextHeight("Wy");
   const int textHeight = std::max(kIconSize, lineHeight * static_cast<int>(lines.size()));
   const int width = std::max(kMargin * 3 + kIconSize + textWidth + 2 * kMargin, 200);
   const int height = kMargin + textHeight + kMargin + kButtonHeight + kMargin;
@@ -89,7 +119,6 @@ TMessageBox::TMessageBox(TBackend& backend, const std::string& title, const std:
   params.dialog = true;
   params.width = width;
   params.height = height;
-  const TPoint screen = backend.ScreenSize();
   params.left = std::max(0, (screen.X - width) / 2);
   params.top = std::max(0, (screen.Y - height) / 2);
   params.icon = icon;
@@ -105,6 +134,12 @@ TMessageBox::TMessageBox(TBackend& backend, const std::string& title, const std:
   Present();
 }
 
+std::vector<std::string> TMessageBox::Lines(TCanvas& canvas) const {
+  std::vector<std::string> lines = WrapLines(canvas, text_, maxTextWidth_);
+  FitLines(lines, maxLines_);
+  return lines;
+}
+
 TRect TMessageBox::ButtonRect() const {
   return Bounds((buffer_.Width() - kButtonWidth) / 2, buffer_.Height() - kMargin - kButtonHeight,
                 kButtonWidth, kButtonHeight);
@@ -118,7 +153,7 @@ void TMessageBox::Paint() {
   DrawStopIcon(canvas, kMargin * 2, kMargin);
   canvas.Font().Assign(DialogFont());
   canvas.Brush().Style = bsClear;
-  const std::vector<std::string> lines = WrapLines(canvas, text_);
+  const std::vector<std::string> lines = Lines(canvas);
   const int lineHeight = canvas.TextHeight("Wy");
   const int textTop =
       kMargin + std::max(0, (kIconSize - lineHeight * static_cast<int>(lines.size())) / 2);

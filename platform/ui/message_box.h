@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/bitmap.h"
 #include "platform/ui/backend.h"
@@ -20,8 +21,12 @@ class TMessageBox {
   void Paint();
   void Present();
   TRect ButtonRect() const;
+  // The message as shown: wrapped to the box and cut to the screen.
+  std::vector<std::string> Lines(TCanvas& canvas) const;
 
   std::string text_;
+  int maxTextWidth_ = 0;
+  size_t maxLines_ = 1;
   TBitmap buffer_;
   std::unique_ptr<TBackendWindow> window_;
   bool done_ = false;

@@ -47,7 +47,7 @@ std::unique_ptr<TBackendWindow> THeadlessBackend::CreateWindow(const TWindowPara
   auto window = std::make_unique<Window>(*this, nextId_++, params);
   windows_.push_back(window.get());
   if (params.dialog) {
-    dialogs_.push_back({params.title, params.text});
+    dialogs_.push_back({params.title, params.text, params.width, params.height});
     TInputEvent close;
     close.kind = TInputEvent::CloseRequest;
     close.window = window->id;

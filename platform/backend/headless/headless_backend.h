@@ -41,6 +41,8 @@ class THeadlessBackend : public TBackend {
   struct Dialog {
     std::string title;
     std::string text;
+    int width = 0;
+    int height = 0;
   };
 
   std::unique_ptr<TBackendWindow> CreateWindow(const TWindowParams& params) override;
