@@ -5,6 +5,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/system.h"
 #include "platform/ui/application.h"
+#include "platform/ui/pixels_per_inch.h"
 
 namespace {
 bool IsInside(const TControl* control, const TControl* ancestor) {
@@ -44,7 +45,7 @@ void TForm::Loaded() {
   TWinControl::Loaded();
   // The design is drawn at its own resolution; on another screen everything but pictures scales.
   if (Application.HasBackend()) {
-    const int ppi = Application.Backend().PixelsPerInch();
+    const int ppi = SanePixelsPerInch(Application.Backend().PixelsPerInch());
     if (ppi > 0 && ppi != pixelsPerInch_) ScaleBy(ppi, pixelsPerInch_);
   }
   AdjustSize();

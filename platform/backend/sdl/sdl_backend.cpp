@@ -15,6 +15,7 @@
 #include "platform/backend/sdl/surface_copy.h"
 #include "platform/core/cp1250.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/ui/pixels_per_inch.h"
 
 namespace {
 
@@ -514,12 +515,9 @@ TPoint TSdlBackend::ScreenSize() {
 }
 
 int TSdlBackend::PixelsPerInch() {
-  int ppi = 96;
+  int ppi = kDefaultPixelsPerInch;
   if (Display* display = XOpenDisplay(nullptr)) {
-    if (const char* dpi = XGetDefault(display, "Xft", "dpi")) {
-      const int value = std::atoi(dpi);
-      if (value > 0) ppi = value;
-    }
+    if (const char* dpi = XGetDefault(display, "Xft", "dpi")) ppi = PixelsPerInchFromSetting(dpi);
     XCloseDisplay(display);
   }
   return ppi;
