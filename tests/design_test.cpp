@@ -22,6 +22,12 @@ std::string DesignError(const std::string& text, const THandlerTable& handlers =
   return "(loaded)";
 }
 
+std::string Repeat(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
 }  // namespace
 
 TEST(Design, ObjectsNestAndPropertiesApplyInFileOrder) {
@@ -70,6 +76,10 @@ TEST(Design, MistakesNameTheLineAndTheProperty) {
       {"TForm F { Width = 1 } extra", "test.form:1: text after the form's end"},
       {"TForm F { Width = 12x }", "test.form:1: malformed number"},
       {"TForm F { Width = $ }", "test.form:1: unexpected character '$'"},
+      // Nesting without end would run the parser out of stack.
+      {"TForm F {\n" + Repeat("TPanel p {\n", 50000),
+       "test.form:101: nested deeper than 100 levels"},
+      {"TForm F {\n  Lines = " + Repeat("[", 50000), "test.form:2: nested deeper than 100 levels"},
   };
   for (const auto& c : cases) EXPECT_EQ(DesignError(c.text), c.message) << c.text;
 }

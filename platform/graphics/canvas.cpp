@@ -156,6 +156,9 @@ void TCanvas::CopyFrom(int x, int y, const TBitmap& source, const TRect& sourceR
   const int dx = x + (src.Left - sourceRect.Left) + origin_.X;
   const int dy = y + (src.Top - sourceRect.Top) + origin_.Y;
   const TRect r = Bounds(dx, dy, src.Width(), src.Height()).Intersect(Clip());
+  // Past the clip on one side the intersection has a negative width, which memcpy would take
+  // for a huge size.
+  if (r.IsEmpty()) return;
   for (int sy = r.Top; sy < r.Bottom; ++sy) {
     const TPixel* from = source.Pixels() + static_cast<size_t>(src.Top + sy - dy) * source.Width() +
                          (src.Left + r.Left - dx);

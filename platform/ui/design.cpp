@@ -161,7 +161,14 @@ class Parser {
     return object;
   }
 
+  // Each nested object or list costs stack; a design nested this deep is a mistake, not a form.
+  void Enter(int line) {
+    if (++depth_ > kMaxNesting)
+      Fail(source_, line, "nested deeper than " + std::to_string(kMaxNesting) + " levels");
+  }
+
   void Body(TDesignObject& object) {
+    Enter(object.line);
     while (!IsSymbol("}")) {
       if (current_.kind == Token::End)
         Fail(source_, object.line, "object '" + object.name + "' not closed");
@@ -182,6 +189,7 @@ class Parser {
       }
     }
     Advance();
+    --depth_;
   }
 
   TDesignValue Value() {
@@ -207,6 +215,7 @@ class Parser {
         break;
     }
     if (!IsSymbol("[")) Fail(source_, current_.line, "expected a value");
+    Enter(current_.line);
     Advance();
     value.kind = TDesignValue::List;
     while (!IsSymbol("]")) {
@@ -216,12 +225,16 @@ class Parser {
       if (IsSymbol(",")) Advance();
     }
     Advance();
+    --depth_;
     return value;
   }
+
+  static constexpr int kMaxNesting = 100;
 
   Lexer lexer_;
   const std::string& source_;
   Token current_;
+  int depth_ = 0;
 };
 
 void ApplyProperties(TComponent& target, const TDesignObject& object, const THandlerTable& handlers,
