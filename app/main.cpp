@@ -1,12 +1,16 @@
 #include <cstdio>
+#include <iostream>
 
+#include "app/command_line.h"
 #include "app/main_form.h"
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/core/resources.h"
 #include "platform/graphics/icon.h"
 #include "platform/ui/application.h"
 
-int main() {
+int main(int argc, char** argv) {
+  if (const auto status = HandleCommandLine({argv + 1, argv + argc}, std::cout, std::cerr))
+    return *status;
   std::string error;
   std::unique_ptr<TSdlBackend> backend = TSdlBackend::Open(error);
   if (backend == nullptr) {

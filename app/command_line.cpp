@@ -1,0 +1,60 @@
+#include "app/command_line.h"
+
+#ifndef ONIRKA_VERSION
+#error "the build defines ONIRKA_VERSION from the project's version"
+#endif
+
+namespace {
+
+constexpr const char* kUsage = "Usage: onirka [--help | --version]\n";
+
+constexpr const char* kHelp =
+    "Onirka, a small Polish dream dictionary. Type a thing seen in a dream into the\n"
+    "search field and the window shows what it foretells.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "Without an option it opens its window on the X display named by DISPLAY. At\n"
+    "start-up it passes its dictionary and picture through three short-lived files\n"
+    "in TMPDIR (else /tmp). Exit status: 0 when the window was closed, 1 when no\n"
+    "display could be opened, 2 for a wrong argument.\n";
+
+// An argument goes back to the terminal inside an error message: control bytes could move the
+// cursor or retitle the terminal, so they are shown as '?'.
+std::string Printable(const std::string& arg) {
+  std::string shown = arg;
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return shown;
+}
+
+std::string Complaint(const std::string& arg) {
+  if (arg.size() > 1 && arg[0] == '-') return "unrecognised option '" + Printable(arg) + "'";
+  return "unexpected argument '" + Printable(arg) + "'";
+}
+
+int Answer(std::ostream& out, std::ostream& err, const std::string& text) {
+  out << text << std::flush;
+  if (out) return 0;
+  err << "onirka: cannot write to standard output\n";
+  return 1;
+}
+
+}  // namespace
+
+std::optional<int> HandleCommandLine(const std::vector<std::string>& args, std::ostream& out,
+                                     std::ostream& err) {
+  // Every argument is checked before any is acted on, so a mistyped one is never hidden
+  // behind a --help that came first.
+  for (const std::string& arg : args) {
+    if (arg == "-h" || arg == "--help" || arg == "--version") continue;
+    err << "onirka: " << Complaint(arg) << '\n' << kUsage << std::flush;
+    return 2;
+  }
+  if (args.empty()) return std::nullopt;
+  if (args.front() == "--version") return Answer(out, err, "onirka " ONIRKA_VERSION "\n");
+  return Answer(out, err, std::string(kUsage) + kHelp);
+}
