@@ -7,14 +7,46 @@ include(GNUInstallDirs)
 set(ONIRKA_APP_ID io.github.onirka.Onirka)
 
 install(TARGETS onirka RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (the package's) also drops the compiler's version notes, as Debian's own
+# packaging does: they are of no use to anyone running the program.
+string(CONFIGURE [[
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND "@CMAKE_OBJCOPY@" --remove-section=.comment --remove-section=.note
+                            "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/@CMAKE_INSTALL_BINDIR@/onirka"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+]] ONIRKA_STRIP_NOTES @ONLY)
+install(CODE "${ONIRKA_STRIP_NOTES}")
 install(FILES ${PROJECT_SOURCE_DIR}/resources/onirka.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
         RENAME ${ONIRKA_APP_ID}.desktop)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/onirka.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
         RENAME ${ONIRKA_APP_ID}.metainfo.xml)
-install(FILES ${PROJECT_SOURCE_DIR}/resources/icon/onirka.png
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
+# The desktop's icons at every size a theme looks up, and the scalable one (tools/make_icons.cpp).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/icon/hicolor
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+
+# Manual pages and the changelog are installed compressed, as man and Debian expect; -n keeps
+# the file's name and time out of the archive, so the same text always gives the same bytes.
+function(onirka_gzip source output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" gzip ${source} ${output}
+    DEPENDS ${source} VERBATIM)
+endfunction()
+set(ONIRKA_DOC_DIR ${CMAKE_BINARY_DIR}/doc)
+file(MAKE_DIRECTORY ${ONIRKA_DOC_DIR}/man ${ONIRKA_DOC_DIR}/man-pl)
+onirka_gzip(${PROJECT_SOURCE_DIR}/resources/man/onirka.1 ${ONIRKA_DOC_DIR}/man/onirka.1.gz)
+onirka_gzip(${PROJECT_SOURCE_DIR}/resources/man/onirka.pl.1 ${ONIRKA_DOC_DIR}/man-pl/onirka.1.gz)
+onirka_gzip(${PROJECT_SOURCE_DIR}/resources/debian/changelog ${ONIRKA_DOC_DIR}/changelog.gz)
+add_custom_target(onirka_docs ALL DEPENDS
+  ${ONIRKA_DOC_DIR}/man/onirka.1.gz ${ONIRKA_DOC_DIR}/man-pl/onirka.1.gz
+  ${ONIRKA_DOC_DIR}/changelog.gz)
+install(FILES ${ONIRKA_DOC_DIR}/man/onirka.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${ONIRKA_DOC_DIR}/man-pl/onirka.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/pl/man1)
+# The machine-readable copyright and the changelog, where Debian's tools look for them.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/debian/copyright ${ONIRKA_DOC_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package (`make package`).
 set(CPACK_PACKAGE_NAME onirka)
@@ -29,8 +61,13 @@ set(CPACK_PACKAGE_DESCRIPTION
 thing seen in a dream and it shows what the thing foretells, from a list
 of symbols kept inside the program. The dictionary's texts are in Polish.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
-# Debian files fortune tellers and other pastimes under games.
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# The project's site, named by the reverse of its application id.
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://onirka.github.io/)
+# Where Verdana is missing the window's text is set in DejaVu Sans; no library pulls it in.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
+# Debian files dictionaries and the programs that look words up in them under text (games is
+# for games, and its review rejects a package there that has none).
+set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps reads the libraries the program really links, so the dependencies follow
 # the build machine's libraries instead of a list that goes stale.

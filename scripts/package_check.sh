@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Checks the Debian package that `make package` left in BUILD the way a user would meet it:
-# the desktop entry and the metainfo validate, the dependencies were computed, the package
-# installs with dpkg, the installed program opens its window on a virtual display and
-# closes, and the package removes again. The machine is left as it was found, also when a
-# step fails. Stops with a message at the first problem.
+# Checks the Debian package that `make package` left in BUILD the way a distribution's
+# reviewer and a user would meet it: the desktop entry and the metainfo validate, lintian
+# finds nothing to object to (its whole report is printed), the icons, manual pages,
+# copyright and changelog are in place, the dependencies were computed, the package installs
+# with dpkg, the installed program answers --version and opens its window on a virtual
+# display and closes, and the package removes again without a trace. The machine is left as
+# it was found, also when a step fails. Stops with a message at the first problem.
 # Usage: package_check.sh BUILD
 set -euo pipefail
 
@@ -19,7 +21,7 @@ installed=0
 fail() { echo "package check FAILED: $*" >&2; exit 1; }
 step() { echo "== $*"; }
 
-for tool in desktop-file-validate appstreamcli dpkg dpkg-deb dpkg-query file Xvfb xdotool xprop; do
+for tool in desktop-file-validate appstreamcli lintian dpkg dpkg-deb dpkg-query file Xvfb xdotool xprop; do
   command -v "$tool" >/dev/null || fail "missing $tool (run scripts/setup.sh)"
 done
 
@@ -61,18 +63,46 @@ deb="$build/onirka_${version}_$(dpkg --print-architecture).deb"
 
 step "contents of $(basename "$deb")"
 listing=$(dpkg-deb -c "$deb") || fail "dpkg-deb cannot read $deb"
-for path in usr/bin/onirka \
-            "usr/share/applications/$app_id.desktop" \
-            "usr/share/metainfo/$app_id.metainfo.xml" \
-            usr/share/icons/hicolor/32x32/apps/onirka.png; do
+icon_sizes=(16 22 24 32 48 64 128 256)
+expected=(usr/bin/onirka
+          "usr/share/applications/$app_id.desktop"
+          "usr/share/metainfo/$app_id.metainfo.xml"
+          usr/share/icons/hicolor/scalable/apps/onirka.svg
+          usr/share/man/man1/onirka.1.gz
+          usr/share/man/pl/man1/onirka.1.gz
+          usr/share/doc/onirka/copyright
+          usr/share/doc/onirka/changelog.gz)
+for size in "${icon_sizes[@]}"; do expected+=("usr/share/icons/hicolor/${size}x$size/apps/onirka.png"); done
+for path in "${expected[@]}"; do
   grep -q " \./$path\$" <<<"$listing" || fail "the package lacks /$path"
 done
 dpkg-deb -x "$deb" "$work/root"
-file -b "$work/root/usr/share/icons/hicolor/32x32/apps/onirka.png" | grep -q '^PNG image data, 32 x 32' ||
-  fail "the icon is not a 32 x 32 PNG: $(file -b "$work/root/usr/share/icons/hicolor/32x32/apps/onirka.png")"
+for size in "${icon_sizes[@]}"; do
+  png="$work/root/usr/share/icons/hicolor/${size}x$size/apps/onirka.png"
+  file -b "$png" | grep -q "^PNG image data, $size x $size, 8-bit/color RGBA" ||
+    fail "the ${size}x$size icon is $(file -b "$png")"
+done
+file -b "$work/root/usr/share/icons/hicolor/scalable/apps/onirka.svg" | grep -q '^SVG Scalable Vector Graphics image' ||
+  fail "the scalable icon is not an SVG"
 # The installed tree as software centres read it: the launchable must name the installed entry.
 appstreamcli validate-tree --no-net --strict "$work/root" ||
   fail "appstreamcli rejected the installed tree of $(basename "$deb")"
+
+step "lintian $(basename "$deb")"
+# Everything lintian has to say, informational and pedantic notes included, is printed. Only
+# errors and warnings fail the check, except that the maintainer's placeholder address is
+# reported wherever it appears (the control file and the changelog) until the project has a
+# real one.
+# With --fail-on none its status is 0, or 1 when it could not check; the tags are sorted below.
+status=0
+report=$(lintian --fail-on none --display-info --display-experimental --pedantic \
+  --tag-display-limit 0 "$deb" 2>&1) || status=$?
+echo "$report"
+[ "$status" = 0 ] || fail "lintian could not check $(basename "$deb") (status $status)"
+blocking=$(grep -E '^[EW]: ' <<<"$report" |
+  grep -vE '^E: onirka: bogus-mail-host(-in-debian-changelog)? (Maintainer )?onirka@localhost( |$)' || true)
+[ -z "$blocking" ] || fail "lintian objects:
+$blocking"
 
 step "computed dependencies"
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -92,6 +122,12 @@ esac
 installed=1
 "${as_root[@]}" dpkg -i "$deb" || fail "dpkg -i $deb failed"
 [ -x /usr/bin/onirka ] || fail "dpkg -i did not put the program at /usr/bin/onirka"
+installed_version=$(env -u DISPLAY /usr/bin/onirka --version) ||
+  fail "the installed onirka --version failed"
+[ "$installed_version" = "onirka $version" ] ||
+  fail "the installed program says '$installed_version', the package is $version"
+man -w onirka >/dev/null 2>&1 || ! command -v man >/dev/null ||
+  fail "man does not find the installed manual page"
 # The desktop starts what the entry's Exec names through PATH.
 exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "/usr/share/applications/$app_id.desktop")
 [ "$(command -v "$exec_name")" = /usr/bin/onirka ] ||
@@ -106,9 +142,9 @@ step "dpkg -r onirka"
 installed=0
 state=$(dpkg-query -W -f='${db:Status-Status}' onirka 2>/dev/null || true)
 [ -z "$state" ] || [ "$state" = not-installed ] || fail "after dpkg -r the package is still $state"
-for path in /usr/bin/onirka "/usr/share/applications/$app_id.desktop" \
-            "/usr/share/metainfo/$app_id.metainfo.xml" /usr/share/icons/hicolor/32x32/apps/onirka.png; do
-  [ ! -e "$path" ] || fail "dpkg -r left $path behind"
-done
+# Every file the package brought must be gone again.
+while read -r path; do
+  [ ! -e "/$path" ] || fail "dpkg -r left /$path behind"
+done < <(awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' <<<"$listing")
 
 printf 'package check passed in %.1f s\n' "$(echo "$(date +%s.%N) - $started" | bc)"

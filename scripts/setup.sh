@@ -9,7 +9,7 @@ packages=(
   fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox bc
-  libclang-rt-14-dev valgrind desktop-file-utils appstream dpkg-dev file
+  libclang-rt-14-dev valgrind desktop-file-utils appstream dpkg-dev file lintian man-db
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Rebuilds the window pictures and the program icon from tools/make_pictures.cpp.
+# Rebuilds the window pictures and the program's icons: tools/make_pictures.cpp paints the two
+# backgrounds and the window's 32 x 32 icon, tools/make_icons.cpp the desktop's icons at every
+# size, both from the one design in tools/icon_design.h.
 # The output is deterministic, so a rerun on the same toolchain changes no bytes.
 set -euo pipefail
 
@@ -9,9 +11,10 @@ trap 'rm -rf "$build"' EXIT
 
 g++ -std=c++20 -O2 -Wall -Wextra -Werror -o "$build/make_pictures" \
   "$root/tools/make_pictures.cpp" -ljpeg
+g++ -std=c++20 -O2 -Wall -Wextra -Werror -o "$build/make_icons" "$root/tools/make_icons.cpp" -lz
 
 cd "$root"
 "$build/make_pictures"
-# Desktops want a PNG in the hicolor theme; -strip drops the dates that would change every run.
-convert "resources/icon/onirka.ico[0]" -strip resources/icon/onirka.png
-echo "Wrote resources/pictures/G1.jpg, resources/pictures/G2.jpg, resources/icon/onirka.ico, resources/icon/onirka.png"
+"$build/make_icons"
+echo "Wrote resources/pictures/G1.jpg, resources/pictures/G2.jpg, resources/icon/onirka.ico"
+echo "and resources/icon/hicolor/: PNGs at 16 to 256 px and scalable/apps/onirka.svg"

@@ -23,43 +23,13 @@
 #include <utility>
 #include <vector>
 
+#include "icon_design.h"
+#include "paint.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// Colour and image basics
-
-struct Color {
-  float r = 0.0f;
-  float g = 0.0f;
-  float b = 0.0f;
-};
-
-constexpr Color operator+(Color a, Color b) {
-  return {a.r + b.r, a.g + b.g, a.b + b.b};
-}
-constexpr Color operator*(Color a, float k) {
-  return {a.r * k, a.g * k, a.b * k};
-}
-constexpr Color operator*(Color a, Color b) {
-  return {a.r * b.r, a.g * b.g, a.b * b.b};
-}
-constexpr Color Mix(Color a, Color b, float t) {
-  return a * (1.0f - t) + b * t;
-}
-
-constexpr Color Hex(std::uint32_t rgb) {
-  return {static_cast<float>((rgb >> 16) & 0xFF) / 255.0f,
-          static_cast<float>((rgb >> 8) & 0xFF) / 255.0f, static_cast<float>(rgb & 0xFF) / 255.0f};
-}
-
-float Clamp01(float v) {
-  return std::clamp(v, 0.0f, 1.0f);
-}
-
-float SmoothStep(float edge0, float edge1, float x) {
-  const float t = Clamp01((x - edge0) / (edge1 - edge0));
-  return t * t * (3.0f - 2.0f * t);
-}
+// Images
 
 class Image {
  public:
@@ -786,49 +756,13 @@ Image PaintSea() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Icon: a crescent moon and a star on a night-blue rounded tile, 32 x 32 in 16 colours.
+// The window's icon: the design of icon_design.h at 32 x 32 in 16 colours, each pixel fully
+// drawn or fully clear, as the window system's icon format wants.
 
 constexpr std::array<std::uint32_t, 16> kIconPalette = {
     0x000000, 0x080C26, 0x0F1840, 0x172259, 0x1F2D70, 0x2B3C8A, 0x3D4FA8, 0x4E3E8E,
     0x7A6CC0, 0xA99BE0, 0xC79B3A, 0xE6C35C, 0xF6DD8C, 0xFFF2C4, 0xFFFFFF, 0x9CB8FF,
 };
-
-struct Sample {
-  Color color;
-  float alpha;
-};
-
-float RoundedBoxDistance(float x, float y, float cx, float cy, float half, float radius) {
-  const float qx = std::abs(x - cx) - (half - radius);
-  const float qy = std::abs(y - cy) - (half - radius);
-  const float ox = std::max(qx, 0.0f);
-  const float oy = std::max(qy, 0.0f);
-  return std::hypot(ox, oy) + std::min(std::max(qx, qy), 0.0f) - radius;
-}
-
-// Four-pointed sparkle: inside when |dx|^p + |dy|^p is small, with p < 1 pinching the sides.
-bool InSparkle(float x, float y, float cx, float cy, float size) {
-  const float dx = std::abs(x - cx) / size;
-  const float dy = std::abs(y - cy) / size;
-  return std::pow(dx, 0.55f) + std::pow(dy, 0.55f) < 1.0f;
-}
-
-Sample IconAt(float x, float y) {
-  const float box = RoundedBoxDistance(x, y, 16.0f, 16.0f, 15.5f, 6.5f);
-  if (box > 0.0f) return {{}, 0.0f};
-  const float t = y / 32.0f;
-  Color c = Mix(Hex(0x0A1030), Hex(0x1F2D70), t * t);
-  if (box > -1.2f) c = Mix(Hex(0x2B3C8A), Hex(0x3D4FA8), t);  // a crisp rim keeps it legible
-  const float dMoon = std::hypot(x - 14.0f, y - 17.0f);
-  const float dShadow = std::hypot(x - 19.5f, y - 13.0f);
-  if (dMoon < 10.5f && dShadow > 9.2f) {
-    const float side = Clamp01((x - 4.0f) / 20.0f + (y - 8.0f) / 40.0f);
-    c = Mix(Hex(0xFFF2C4), Hex(0xC79B3A), side * side);
-  }
-  if (InSparkle(x, y, 24.0f, 9.0f, 5.5f)) c = Hex(0xFFFFFF);
-  if (std::hypot(x - 26.5f, y - 19.5f) < 0.9f) c = Hex(0x9CB8FF);
-  return {c, 1.0f};
-}
 
 int NearestPaletteIndex(Color c) {
   int best = 0;
@@ -858,7 +792,7 @@ void WriteIcon(const std::filesystem::path& path) {
       for (int s = 0; s < kSub * kSub; ++s) {
         const float px = static_cast<float>(x) + (static_cast<float>(s % kSub) + 0.5f) / kSub;
         const float py = static_cast<float>(y) + (static_cast<float>(s / kSub) + 0.5f) / kSub;
-        const Sample smp = IconAt(px, py);
+        const icon::Sample smp = icon::At(px, py, icon::Layout{});
         sum = sum + smp.color * smp.alpha;
         alpha += smp.alpha;
       }
