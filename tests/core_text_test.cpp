@@ -53,6 +53,24 @@ TEST(StringList, ReadingOutsideTheListFails) {
   }
 }
 
+TEST(Cp1250, TextForOtherProgramsIsUtf8WithLineFeeds) {
+  struct Case {
+    std::string utf8Inside;  // written as UTF-8 here, held as cp1250 inside
+    std::string outside;
+  };
+  const std::vector<Case> cases = {
+      {"OPIS: KOT\r\nkłopoty w domu", "OPIS: KOT\nkłopoty w domu"},
+      {"a\rb\nc\r\n", "a\nb\nc\n"},
+      {"\r\n\r\n", "\n\n"},
+      {"ŻÓŁW „cytat” – 5 €", "ŻÓŁW „cytat” – 5 €"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ToExternalText(Utf8ToCp1250(c.utf8Inside)), c.outside)
+        << testing::PrintToString(c.utf8Inside);
+  }
+}
+
 TEST(Cp1250, RoundTripsThePolishLettersAndDropsTheRest) {
   const std::string polish = "zażółć gęślą jaźń ZAŻÓŁĆ GĘŚLĄ JAŹŃ";
   const std::string bytes = Utf8ToCp1250(polish);

@@ -1,6 +1,8 @@
 #include "platform/controls/flat_edit.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 
 #include "platform/core/cp1250.h"
 #include "platform/graphics/font_engine.h"
@@ -11,6 +13,9 @@ namespace {
 constexpr int kFrame = 3;
 constexpr int kTextMargin = 1;
 constexpr uint32_t kCaretBlinkMs = 530;
+// The usual double-click time and how far the pointer may wander between the presses.
+constexpr uint64_t kDoubleClickMs = 500;
+constexpr int kDoubleClickSlop = 2;
 
 }  // namespace
 
@@ -30,6 +35,8 @@ void TFlatEdit::SetText(const std::string& text) {
   if (cased == text_) return;
   text_ = cased;
   caret_ = anchor_ = std::min<int>(caret_, static_cast<int>(text_.size()));
+  canUndo_ = false;
+  lastEdit_ = ekNone;
   Invalidate();
 }
 
@@ -68,14 +75,28 @@ TColor TFlatEdit::FillColor() const {
   return Focused() || hovered_ ? colorFocused_ : colorFlat_;
 }
 
+int TFlatEdit::SelStart() const {
+  return std::min(caret_, anchor_);
+}
+
 int TFlatEdit::SelLength() const {
   return std::abs(caret_ - anchor_);
 }
 
+std::string TFlatEdit::SelText() const {
+  return text_.substr(static_cast<size_t>(SelStart()), static_cast<size_t>(SelLength()));
+}
+
+void TFlatEdit::SetSelection(int anchor, int caret) {
+  const int length = static_cast<int>(text_.size());
+  anchor_ = std::clamp(anchor, 0, length);
+  caret_ = std::clamp(caret, 0, length);
+  lastEdit_ = ekNone;
+  RestartBlink();
+}
+
 void TFlatEdit::SelectAll() {
-  anchor_ = 0;
-  caret_ = static_cast<int>(text_.size());
-  Invalidate();
+  SetSelection(0, static_cast<int>(text_.size()));
 }
 
 void TFlatEdit::Loaded() {
@@ -95,13 +116,14 @@ void TFlatEdit::AdjustHeight() {
 
 void TFlatEdit::DoEnter() {
   SelectAll();
-  RestartBlink();
 }
 
 void TFlatEdit::DoExit() {
   blink_.SetEnabled(false);
   caretVisible_ = false;
   anchor_ = caret_;
+  lastEdit_ = ekNone;
+  selectingWithMouse_ = false;
   Invalidate();
 }
 
@@ -141,11 +163,89 @@ int TFlatEdit::PositionAt(int x) {
   return pos;
 }
 
+// Letters and digits make words; blanks part them; any other character is a word of its own kind,
+// so "KOT," ends before the comma.
+namespace {
+enum TCharClass { ccBlank, ccWord, ccPunctuation };
+
+TCharClass ClassOf(char ch) {
+  const auto byte = static_cast<unsigned char>(ch);
+  if (byte == ' ' || byte == 0xA0) return ccBlank;
+  const std::string one(1, ch);
+  if (std::isdigit(byte) || ch == '_' || byte == 0xDF || AnsiUpperCase(one) != AnsiLowerCase(one))
+    return ccWord;
+  return ccPunctuation;
+}
+}  // namespace
+
+int TFlatEdit::WordStart(int position) const {
+  if (position >= static_cast<int>(text_.size())) return position;
+  const TCharClass cls = ClassOf(text_[static_cast<size_t>(position)]);
+  while (position > 0 && ClassOf(text_[static_cast<size_t>(position - 1)]) == cls) --position;
+  return position;
+}
+
+int TFlatEdit::WordEnd(int position) const {
+  const int length = static_cast<int>(text_.size());
+  if (position >= length) return position;
+  const TCharClass cls = ClassOf(text_[static_cast<size_t>(position)]);
+  while (position < length && ClassOf(text_[static_cast<size_t>(position)]) == cls) ++position;
+  return position;
+}
+
+int TFlatEdit::NextWordStart(int position) const {
+  const int length = static_cast<int>(text_.size());
+  if (position < length && ClassOf(text_[static_cast<size_t>(position)]) != ccBlank)
+    position = WordEnd(position);
+  while (position < length && ClassOf(text_[static_cast<size_t>(position)]) == ccBlank) ++position;
+  return position;
+}
+
+int TFlatEdit::PreviousWordStart(int position) const {
+  while (position > 0 && ClassOf(text_[static_cast<size_t>(position - 1)]) == ccBlank) --position;
+  return position > 0 ? WordStart(position - 1) : 0;
+}
+
+void TFlatEdit::SelectWordAt(int position) {
+  const int length = static_cast<int>(text_.size());
+  // A click past the end takes the last word.
+  const int at = std::min(position, std::max(0, length - 1));
+  SetSelection(WordStart(at), WordEnd(at));
+}
+
+// Presses close together in time and place count up: one places the caret, two select a word,
+// three select everything, and a fourth starts again.
+int TFlatEdit::CountClick(int x, int y) {
+  const uint64_t now = Application.HasBackend() ? Application.Backend().NowMs() : 0;
+  const bool near = std::abs(x - lastClickAt_.X) <= kDoubleClickSlop &&
+                    std::abs(y - lastClickAt_.Y) <= kDoubleClickSlop;
+  if (clickCount_ > 0 && clickCount_ < 3 && near && now - lastClickMs_ <= kDoubleClickMs) {
+    ++clickCount_;
+  } else {
+    clickCount_ = 1;
+  }
+  lastClickMs_ = now;
+  lastClickAt_ = {x, y};
+  return clickCount_;
+}
+
 void TFlatEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   if (button == mbLeft) {
     if (!Focused() && CanFocus()) SetFocus();
-    MoveCaret(PositionAt(x), (shift & ssShift) != 0);
-    selectingWithMouse_ = true;
+    switch (CountClick(x, y)) {
+      case 2:
+        SelectWordAt(PositionAt(x));
+        selectingWithMouse_ = false;
+        break;
+      case 3:
+        SelectAll();
+        selectingWithMouse_ = false;
+        break;
+      default:
+        MoveCaret(PositionAt(x), (shift & ssShift) != 0);
+        selectingWithMouse_ = true;
+        break;
+    }
   }
   TWinControl::MouseDown(button, shift, x, y);
 }
@@ -156,19 +256,79 @@ void TFlatEdit::MouseMove(TShiftState shift, int x, int y) {
   TWinControl::MouseMove(shift, x, y);
 }
 
+void TFlatEdit::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == mbLeft) {
+    selectingWithMouse_ = false;
+    OfferSelection();
+  }
+  TWinControl::MouseUp(button, shift, x, y);
+}
+
 void TFlatEdit::MoveCaret(int position, bool extend) {
   caret_ = std::clamp(position, 0, static_cast<int>(text_.size()));
   if (!extend) anchor_ = caret_;
+  lastEdit_ = ekNone;
+  RestartBlink();
+}
+
+// What is selected is offered to other programs, as the desktop's convention has it.
+void TFlatEdit::OfferSelection() {
+  if (SelLength() > 0 && Application.HasBackend())
+    Application.Backend().SetPrimarySelectionText(SelText());
+}
+
+void TFlatEdit::EditedWithoutKey() {
+  if (OnEditWithoutKey) OnEditWithoutKey(this);
+}
+
+void TFlatEdit::Remember(TEditKind kind) {
+  if (kind == lastEdit_ && kind != ekOther) return;
+  undo_ = {text_, caret_, anchor_};
+  canUndo_ = true;
+  lastEdit_ = kind;
+}
+
+void TFlatEdit::Undo() {
+  if (!canUndo_) return;
+  TSnapshot now{text_, caret_, anchor_};
+  text_ = undo_.text;
+  caret_ = undo_.caret;
+  anchor_ = undo_.anchor;
+  undo_ = std::move(now);
+  lastEdit_ = ekNone;
   RestartBlink();
 }
 
 void TFlatEdit::DeleteSelection() {
-  const int from = std::min(caret_, anchor_);
+  const int from = SelStart();
   text_.erase(static_cast<size_t>(from), static_cast<size_t>(SelLength()));
   caret_ = anchor_ = from;
 }
 
-void TFlatEdit::Insert(const std::string& text) {
+void TFlatEdit::ClearSelection() {
+  if (SelLength() == 0) return;
+  Remember(ekOther);
+  DeleteSelection();
+  RestartBlink();
+}
+
+void TFlatEdit::DeleteKey(bool forward) {
+  if (SelLength() == 0) {
+    const int length = static_cast<int>(text_.size());
+    if (forward ? caret_ >= length : caret_ <= 0) return;
+    Remember(forward ? ekDelete : ekBack);
+    anchor_ = forward ? caret_ + 1 : caret_ - 1;
+  } else {
+    Remember(ekOther);
+  }
+  DeleteSelection();
+  RestartBlink();
+}
+
+void TFlatEdit::Insert(const std::string& text, TEditKind kind) {
+  // Typing over a selection starts a change of its own.
+  Remember(SelLength() > 0 ? ekOther : kind);
+  if (kind == ekTyping) lastEdit_ = ekTyping;
   DeleteSelection();
   const std::string cased = Cased(text);
   text_.insert(static_cast<size_t>(caret_), cased);
@@ -177,25 +337,55 @@ void TFlatEdit::Insert(const std::string& text) {
   RestartBlink();
 }
 
+void TFlatEdit::PasteText(const std::string& text) {
+  // One line only: the paste stops at the first line break; tabs and other control characters
+  // have no place in a single line.
+  std::string line = text.substr(0, text.find_first_of("\r\n"));
+  std::erase_if(line, [](char ch) {
+    const auto byte = static_cast<unsigned char>(ch);
+    return byte < 0x20 || byte == 0x7F;
+  });
+  if (!line.empty()) Insert(line, ekOther);
+}
+
 void TFlatEdit::PasteFromClipboard() {
-  if (!Application.HasBackend()) return;
-  std::string text = Application.Backend().ClipboardText();
-  // One line only: the paste stops at the first line break.
-  text = text.substr(0, text.find_first_of("\r\n"));
-  text.erase(std::remove(text.begin(), text.end(), '\t'), text.end());
-  if (!text.empty()) Insert(text);
+  if (Application.HasBackend()) PasteText(Application.Backend().ClipboardText());
+}
+
+void TFlatEdit::CopyToClipboard() {
+  if (SelLength() > 0 && Application.HasBackend())
+    Application.Backend().SetClipboardText(SelText());
+}
+
+void TFlatEdit::CutToClipboard() {
+  if (SelLength() == 0) return;
+  CopyToClipboard();
+  ClearSelection();
 }
 
 void TFlatEdit::KeyDown(uint16_t& key, TShiftState shift) {
   TWinControl::KeyDown(key, shift);
   const bool extend = (shift & ssShift) != 0;
+  const bool ctrl = (shift & ssCtrl) != 0;
   const int length = static_cast<int>(text_.size());
   switch (key) {
     case VK::Left:
-      MoveCaret(caret_ - 1, extend);
+      if (ctrl) {
+        MoveCaret(PreviousWordStart(caret_), extend);
+      } else if (SelLength() > 0 && !extend) {
+        MoveCaret(SelStart(), false);
+      } else {
+        MoveCaret(caret_ - 1, extend);
+      }
       break;
     case VK::Right:
-      MoveCaret(caret_ + 1, extend);
+      if (ctrl) {
+        MoveCaret(NextWordStart(caret_), extend);
+      } else if (SelLength() > 0 && !extend) {
+        MoveCaret(SelStart() + SelLength(), false);
+      } else {
+        MoveCaret(caret_ + 1, extend);
+      }
       break;
     case VK::Home:
       MoveCaret(0, extend);
@@ -204,32 +394,48 @@ void TFlatEdit::KeyDown(uint16_t& key, TShiftState shift) {
       MoveCaret(length, extend);
       break;
     case VK::Delete:
-      if (SelLength() == 0 && caret_ < length) anchor_ = caret_ + 1;
-      DeleteSelection();
-      RestartBlink();
+      if (extend) {
+        CutToClipboard();
+      } else {
+        DeleteKey(true);
+      }
       break;
     case VK::Back:
-      if (SelLength() == 0 && caret_ > 0) anchor_ = caret_ - 1;
-      DeleteSelection();
-      RestartBlink();
-      break;
-    case 'A':
-      if (shift & ssCtrl) SelectAll();
-      break;
-    case 'V':
-      if (shift & ssCtrl) PasteFromClipboard();
+      DeleteKey(false);
       break;
     case VK::Insert:
-      if (shift & ssShift) PasteFromClipboard();
+      if (ctrl) CopyToClipboard();
+      if (extend && !ctrl) PasteFromClipboard();
+      break;
+    case 'A':
+      if (!ctrl) return;
+      SelectAll();
+      break;
+    case 'C':
+      if (!ctrl) return;
+      CopyToClipboard();
+      break;
+    case 'V':
+      if (!ctrl) return;
+      PasteFromClipboard();
+      break;
+    case 'X':
+      if (!ctrl) return;
+      CutToClipboard();
+      break;
+    case 'Z':
+      if (!ctrl) return;
+      Undo();
       break;
     default:
-      break;
+      return;
   }
+  if (extend || key == 'A') OfferSelection();
 }
 
 void TFlatEdit::KeyPress(char& key) {
   TWinControl::KeyPress(key);
-  if (static_cast<unsigned char>(key) >= 0x20 && key != 0x7F) Insert(std::string(1, key));
+  if (static_cast<unsigned char>(key) >= 0x20 && key != 0x7F) Insert(std::string(1, key), ekTyping);
 }
 
 void TFlatEdit::Paint(TCanvas& canvas) {

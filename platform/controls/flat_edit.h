@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/ui/timer.h"
@@ -9,12 +10,15 @@ enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 
 // A single-line edit that paints its own flat frame: the outer ring in ColorBorder, two rings and
 // the field in ColorFocused while it has the focus or the mouse, else in ColorFlat. Its height
-// follows its font.
+// follows its font. It edits as a standard single-line edit does: caret and selection by keys and
+// mouse, the clipboard both ways, one level of undo.
 class TFlatEdit : public TWinControl {
  public:
   explicit TFlatEdit(TComponent* owner);
 
   const std::string& Text() const { return text_; }
+  // Text set by the program: the caret stays where it was, as far as the text allows, and there
+  // is nothing to undo afterwards.
   void SetText(const std::string& text);
   TEditCharCase CharCase() const { return charCase_; }
   void SetCharCase(TEditCharCase charCase);
@@ -24,10 +28,31 @@ class TFlatEdit : public TWinControl {
   void SetColorBorder(TColor c);
   TColor ColorFlat() const { return colorFlat_; }
   void SetColorFlat(TColor c);
-  int SelStart() const { return caret_; }
+
+  // The selection runs from the anchor to the caret; either may be the larger. Positions count
+  // characters from 0 to the text's length.
+  int SelStart() const;
   int SelLength() const;
+  std::string SelText() const;
+  int CaretPos() const { return caret_; }
+  int AnchorPos() const { return anchor_; }
+  void SetSelection(int anchor, int caret);
   void SelectAll();
+
+  bool CanUndo() const { return canUndo_; }
+  // Swaps the text with what it was before the last change, so a second undo redoes.
+  void Undo();
+  void CutToClipboard();
+  void CopyToClipboard();
   void PasteFromClipboard();
+  // Deletes the selected text.
+  void ClearSelection();
+  // Puts text in as a paste does: the first line only, over the selection, in the edit's case.
+  void PasteText(const std::string& text);
+
+  // The text changed by the mouse or the context menu: no key release follows such a change.
+  TNotifyEvent OnEditWithoutKey;
+
   // The colour the field is filled with now.
   TColor FillColor() const;
 
@@ -36,6 +61,7 @@ class TFlatEdit : public TWinControl {
   void Paint(TCanvas& canvas) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseEnter() override;
   void MouseLeave() override;
   void KeyDown(uint16_t& key, TShiftState shift) override;
@@ -47,12 +73,30 @@ class TFlatEdit : public TWinControl {
   void FontChanged() override;
 
  private:
+  // What one undo brings back. Runs of typing, of Backspace and of Delete each undo as a whole.
+  enum TEditKind { ekNone, ekTyping, ekBack, ekDelete, ekOther };
+  struct TSnapshot {
+    std::string text;
+    int caret = 0;
+    int anchor = 0;
+  };
+
   void AdjustHeight();
   std::string Cased(const std::string& text) const;
-  void Insert(const std::string& text);
+  void Remember(TEditKind kind);
+  void Insert(const std::string& text, TEditKind kind);
   void MoveCaret(int position, bool extend);
   void DeleteSelection();
+  void DeleteKey(bool forward);
+  void OfferSelection();
+  void EditedWithoutKey();
   int PositionAt(int x);
+  int WordStart(int position) const;
+  int WordEnd(int position) const;
+  int NextWordStart(int position) const;
+  int PreviousWordStart(int position) const;
+  void SelectWordAt(int position);
+  int CountClick(int x, int y);
   void RestartBlink();
 
   std::string text_;
@@ -66,5 +110,11 @@ class TFlatEdit : public TWinControl {
   bool hovered_ = false;
   bool caretVisible_ = false;
   bool selectingWithMouse_ = false;
+  TSnapshot undo_;
+  bool canUndo_ = false;
+  TEditKind lastEdit_ = ekNone;
+  uint64_t lastClickMs_ = 0;
+  TPoint lastClickAt_;
+  int clickCount_ = 0;
   TTimer blink_;
 };

@@ -120,6 +120,20 @@ std::string Utf8ToCp1250(std::string_view text) {
   return out;
 }
 
+std::string ToExternalText(std::string_view text) {
+  std::string lf;
+  lf.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      lf += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      lf += text[i];
+    }
+  }
+  return Cp1250ToUtf8(lf);
+}
+
 namespace {
 using CaseTable = std::array<char, 256>;
 

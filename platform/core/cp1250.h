@@ -16,6 +16,9 @@ std::string Cp1250ToUtf8(std::string_view text);
 // Drops what cp1250 cannot hold and what is not valid UTF-8.
 std::string Utf8ToCp1250(std::string_view text);
 
+// Text for other programs on the desktop: UTF-8 with a lone LF ending each line.
+std::string ToExternalText(std::string_view text);
+
 // Upper case of a cp1250 text, the Polish letters (and the other letters of the code page)
 // included.
 std::string AnsiUpperCase(std::string_view text);

@@ -81,7 +81,12 @@ class TBackend {
   virtual bool WaitEvent(TInputEvent& event, int timeoutMs) = 0;
   virtual TPoint ScreenSize() = 0;
   virtual int PixelsPerInch() = 0;
-  virtual std::string ClipboardText() = 0;  // cp1250
+  // The clipboard and the primary selection (what is selected now, pasted with the middle
+  // button). Text is cp1250 on this side; what cp1250 cannot hold never arrives.
+  virtual std::string ClipboardText() = 0;
+  virtual void SetClipboardText(const std::string& text) = 0;
+  virtual std::string PrimarySelectionText() = 0;
+  virtual void SetPrimarySelectionText(const std::string& text) = 0;
   // A system timer is a limited resource; false when none is left.
   virtual bool AllocateTimer() { return true; }
   virtual void ReleaseTimer() {}

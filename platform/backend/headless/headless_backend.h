@@ -51,6 +51,9 @@ class THeadlessBackend : public TBackend {
   TPoint ScreenSize() override { return screenSize_; }
   int PixelsPerInch() override { return pixelsPerInch_; }
   std::string ClipboardText() override { return clipboard_; }
+  void SetClipboardText(const std::string& text) override { clipboard_ = text; }
+  std::string PrimarySelectionText() override { return primary_; }
+  void SetPrimarySelectionText(const std::string& text) override { primary_ = text; }
   bool AllocateTimer() override;
   void ReleaseTimer() override;
 
@@ -89,6 +92,7 @@ class THeadlessBackend : public TBackend {
   TPoint screenSize_{1024, 768};
   int pixelsPerInch_ = 96;
   std::string clipboard_;
+  std::string primary_;
   int timerLimit_ = -1;
   int timersInUse_ = 0;
   int dialogLifetimeMs_ = 0;

@@ -523,10 +523,28 @@ int TSdlBackend::PixelsPerInch() {
   return ppi;
 }
 
-std::string TSdlBackend::ClipboardText() {
-  char* text = SDL_GetClipboardText();
+namespace {
+// SDL hands out UTF-8 that the caller frees with SDL_free.
+std::string TakeSdlText(char* text) {
   if (text == nullptr) return {};
   std::string result = Utf8ToCp1250(text);
   SDL_free(text);
   return result;
+}
+}  // namespace
+
+std::string TSdlBackend::ClipboardText() {
+  return TakeSdlText(SDL_GetClipboardText());
+}
+
+void TSdlBackend::SetClipboardText(const std::string& text) {
+  SDL_SetClipboardText(ToExternalText(text).c_str());
+}
+
+std::string TSdlBackend::PrimarySelectionText() {
+  return TakeSdlText(SDL_GetPrimarySelectionText());
+}
+
+void TSdlBackend::SetPrimarySelectionText(const std::string& text) {
+  SDL_SetPrimarySelectionText(ToExternalText(text).c_str());
 }

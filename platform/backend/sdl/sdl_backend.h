@@ -18,6 +18,9 @@ class TSdlBackend : public TBackend {
   TPoint ScreenSize() override;
   int PixelsPerInch() override;
   std::string ClipboardText() override;
+  void SetClipboardText(const std::string& text) override;
+  std::string PrimarySelectionText() override;
+  void SetPrimarySelectionText(const std::string& text) override;
 
   struct Impl;
 

@@ -1,0 +1,472 @@
+// The search field as a standard single-line edit: keys, mouse, clipboard and undo, each case
+// a starting text and selection, what the user does, and the text, caret and selection after.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "platform/core/cp1250.h"
+#include "platform/graphics/font_engine.h"
+#include "tests/main_form_test.h"
+
+namespace {
+
+// One thing the user does: a key pressed and released (with its modifiers), or text typed.
+struct TStep {
+  uint16_t key = 0;
+  TShiftState shift = 0;
+  std::string typed;  // UTF-8
+};
+TStep K(uint16_t key, TShiftState shift = 0) {
+  return {key, shift, {}};
+}
+TStep T(const std::string& utf8) {
+  return {0, 0, utf8};
+}
+
+struct TEditCase {
+  const char* name;
+  std::string text;  // UTF-8, as the field shows it
+  int anchor;
+  int caret;
+  std::vector<TStep> steps;
+  std::string clipboardBefore;
+  std::string expectText;
+  int expectAnchor;
+  int expectCaret;
+  std::optional<std::string> expectClipboard;
+};
+
+class FlatEdit : public TMainFormTest {
+ protected:
+  void SetUp() override {
+    TMainFormTest::SetUp();
+    app.Backend().RunFor(3000);
+    ASSERT_EQ(Form1->ActiveControl(), Form1->szuk);
+  }
+  // A text set by the program, so nothing of an earlier case is left to undo.
+  void Start(const std::string& utf8, int anchor, int caret) {
+    Form1->szuk->SetText("");
+    Form1->szuk->SetText(Utf8ToCp1250(utf8));
+    Form1->szuk->SetSelection(anchor, caret);
+    app.Backend().RunFor(0);
+  }
+  void Do(const TStep& step) {
+    if (step.typed.empty()) {
+      Press(step.key, step.shift);
+    } else {
+      TypeText(step.typed);
+    }
+  }
+  std::string Text() { return Cp1250ToUtf8(Form1->szuk->Text()); }
+  // The x of the left edge of character `index` of the field's text, on the window.
+  int XOf(int index) {
+    TFontFace& face = TFontFace::For(Form1->szuk->Font());
+    return Form1->szuk->Left() + 4 + face.TextWidth(Form1->szuk->Text().substr(0, index));
+  }
+  // Just inside that character: a click there puts the caret before it.
+  int XInside(int index) { return XOf(index) + 1; }
+  int FieldY() { return Form1->szuk->Top() + Form1->szuk->Height() / 2; }
+};
+
+constexpr TShiftState kCtrl = ssCtrl;
+constexpr TShiftState kShift = ssShift;
+
+const std::vector<TEditCase>& EditCases() {
+  static const std::vector<TEditCase> cases = {
+      // Caret movement.
+      {"left", "ALA MA KOTA", 11, 11, {K(VK::Left)}, "", "ALA MA KOTA", 10, 10, {}},
+      {"right stops at the end", "ALA", 3, 3, {K(VK::Right)}, "", "ALA", 3, 3, {}},
+      {"left stops at the start", "ALA", 0, 0, {K(VK::Left)}, "", "ALA", 0, 0, {}},
+      {"home and end", "ALA MA KOTA", 5, 5, {K(VK::Home)}, "", "ALA MA KOTA", 0, 0, {}},
+      {"end", "ALA MA KOTA", 5, 5, {K(VK::End)}, "", "ALA MA KOTA", 11, 11, {}},
+      {"ctrl+left by words",
+       "ALA MA KOTA",
+       11,
+       11,
+       {K(VK::Left, kCtrl), K(VK::Left, kCtrl)},
+       "",
+       "ALA MA KOTA",
+       4,
+       4,
+       {}},
+      {"ctrl+right to the next word's start",
+       "ALA MA KOTA",
+       0,
+       0,
+       {K(VK::Right, kCtrl), K(VK::Right, kCtrl), K(VK::Right, kCtrl)},
+       "",
+       "ALA MA KOTA",
+       11,
+       11,
+       {}},
+      {"punctuation is a word of its own",
+       "KOT, PIES",
+       9,
+       9,
+       {K(VK::Left, kCtrl), K(VK::Left, kCtrl)},
+       "",
+       "KOT, PIES",
+       3,
+       3,
+       {}},
+      {"polish letters are word characters",
+       "ŻÓŁW MA",
+       0,
+       0,
+       {K(VK::Right, kCtrl)},
+       "",
+       "ŻÓŁW MA",
+       5,
+       5,
+       {}},
+      {"left collapses a selection to its start",
+       "ALA MA KOTA",
+       6,
+       4,
+       {K(VK::Left)},
+       "",
+       "ALA MA KOTA",
+       4,
+       4,
+       {}},
+      {"right collapses a selection to its end",
+       "ALA MA KOTA",
+       6,
+       4,
+       {K(VK::Right)},
+       "",
+       "ALA MA KOTA",
+       6,
+       6,
+       {}},
+      // Selection with the keys.
+      {"shift+left extends",
+       "ALA MA KOTA",
+       11,
+       11,
+       {K(VK::Left, kShift), K(VK::Left, kShift)},
+       "",
+       "ALA MA KOTA",
+       11,
+       9,
+       {}},
+      {"shift+ctrl+left selects a word",
+       "ALA MA KOTA",
+       11,
+       11,
+       {K(VK::Left, kShift | kCtrl)},
+       "",
+       "ALA MA KOTA",
+       11,
+       7,
+       {}},
+      {"shift+home from the middle",
+       "ALA MA KOTA",
+       4,
+       4,
+       {K(VK::Home, kShift)},
+       "",
+       "ALA MA KOTA",
+       4,
+       0,
+       {}},
+      {"shift+end keeps the anchor",
+       "ALA MA KOTA",
+       0,
+       4,
+       {K(VK::End, kShift)},
+       "",
+       "ALA MA KOTA",
+       0,
+       11,
+       {}},
+      {"ctrl+a", "ALA MA KOTA", 5, 5, {K('A', kCtrl)}, "", "ALA MA KOTA", 0, 11, {}},
+      // Deleting.
+      {"delete takes the selection",
+       "ALA MA KOTA",
+       4,
+       7,
+       {K(VK::Delete)},
+       "",
+       "ALA KOTA",
+       4,
+       4,
+       {}},
+      {"backspace takes the selection",
+       "ALA MA KOTA",
+       7,
+       4,
+       {K(VK::Back)},
+       "",
+       "ALA KOTA",
+       4,
+       4,
+       {}},
+      {"backspace at the start does nothing", "ALA", 0, 0, {K(VK::Back)}, "", "ALA", 0, 0, {}},
+      {"delete at the end does nothing", "ALA", 3, 3, {K(VK::Delete)}, "", "ALA", 3, 3, {}},
+      {"delete takes the next character", "ALA", 1, 1, {K(VK::Delete)}, "", "AA", 1, 1, {}},
+      // Typing.
+      {"typing replaces the selection in capitals",
+       "ALA MA KOTA",
+       4,
+       6,
+       {T("nie")},
+       "",
+       "ALA NIE KOTA",
+       7,
+       7,
+       {}},
+      {"polish letters become capitals", "", 0, 0, {T("żółw")}, "", "ŻÓŁW", 4, 4, {}},
+      {"typing inserts at the caret", "KT", 1, 1, {T("o")}, "", "KOT", 2, 2, {}},
+      // The clipboard.
+      {"ctrl+c copies the selection",
+       "ALA MA KOTA",
+       4,
+       6,
+       {K('C', kCtrl)},
+       "old",
+       "ALA MA KOTA",
+       4,
+       6,
+       "MA"},
+      {"ctrl+insert copies",
+       "ALA MA KOTA",
+       6,
+       4,
+       {K(VK::Insert, kCtrl)},
+       "old",
+       "ALA MA KOTA",
+       6,
+       4,
+       "MA"},
+      {"copy without a selection keeps the clipboard",
+       "ALA",
+       1,
+       1,
+       {K('C', kCtrl)},
+       "old",
+       "ALA",
+       1,
+       1,
+       "old"},
+      {"ctrl+x cuts", "ALA MA KOTA", 4, 7, {K('X', kCtrl)}, "old", "ALA KOTA", 4, 4, "MA "},
+      {"shift+delete cuts",
+       "ALA MA KOTA",
+       0,
+       4,
+       {K(VK::Delete, kShift)},
+       "old",
+       "MA KOTA",
+       0,
+       0,
+       "ALA "},
+      {"shift+delete without a selection deletes nothing",
+       "ALA",
+       1,
+       1,
+       {K(VK::Delete, kShift)},
+       "old",
+       "ALA",
+       1,
+       1,
+       "old"},
+      {"ctrl+v pastes the first line over the selection in capitals",
+       "ALA MA KOTA",
+       4,
+       6,
+       {K('V', kCtrl)},
+       "pies\r\nkot",
+       "ALA PIES KOTA",
+       8,
+       8,
+       "pies\r\nkot"},
+      {"shift+insert pastes", "KOT", 3, 3, {K(VK::Insert, kShift)}, "ek", "KOTEK", 5, 5, {}},
+      {"a paste leaves tabs out", "", 0, 0, {K('V', kCtrl)}, "a\tb", "AB", 2, 2, {}},
+      {"an empty first line pastes nothing",
+       "KOT",
+       0,
+       3,
+       {K('V', kCtrl)},
+       "\nkot",
+       "KOT",
+       0,
+       3,
+       {}},
+      // Undo: one level, and a second undo redoes.
+      {"ctrl+z undoes a run of typing",
+       "ALA",
+       3,
+       3,
+       {T("k"), T("o"), T("t"), K('Z', kCtrl)},
+       "",
+       "ALA",
+       3,
+       3,
+       {}},
+      {"a second ctrl+z redoes",
+       "ALA",
+       3,
+       3,
+       {T("k"), K('Z', kCtrl), K('Z', kCtrl)},
+       "",
+       "ALAK",
+       4,
+       4,
+       {}},
+      {"undo brings a cut selection back",
+       "ALA MA KOTA",
+       4,
+       7,
+       {K('X', kCtrl), K('Z', kCtrl)},
+       "",
+       "ALA MA KOTA",
+       4,
+       7,
+       {}},
+      {"a run of backspaces undoes as one",
+       "ALA",
+       3,
+       3,
+       {K(VK::Back), K(VK::Back), K('Z', kCtrl)},
+       "",
+       "ALA",
+       3,
+       3,
+       {}},
+      {"only the last change undoes",
+       "AL",
+       2,
+       2,
+       {T("a"), K(VK::Back), K('Z', kCtrl)},
+       "",
+       "ALA",
+       3,
+       3,
+       {}},
+      {"moving the caret ends a run of typing",
+       "",
+       0,
+       0,
+       {T("k"), T("t"), K(VK::Left), T("o"), K('Z', kCtrl)},
+       "",
+       "KT",
+       1,
+       1,
+       {}},
+      {"undo of a paste", "KOT", 3, 3, {K('V', kCtrl), K('Z', kCtrl)}, "ek", "KOT", 3, 3, {}},
+      {"nothing to undo", "KOT", 1, 1, {K('Z', kCtrl)}, "", "KOT", 1, 1, {}},
+  };
+  return cases;
+}
+
+}  // namespace
+
+TEST_F(FlatEdit, EditOperations) {
+  for (const TEditCase& c : EditCases()) {
+    SCOPED_TRACE(c.name);
+    Start(c.text, c.anchor, c.caret);
+    app.Backend().SetClipboardText(Utf8ToCp1250(c.clipboardBefore));
+    for (const TStep& step : c.steps) Do(step);
+    EXPECT_EQ(Text(), c.expectText);
+    EXPECT_EQ(Form1->szuk->AnchorPos(), c.expectAnchor);
+    EXPECT_EQ(Form1->szuk->CaretPos(), c.expectCaret);
+    if (c.expectClipboard) {
+      EXPECT_EQ(Cp1250ToUtf8(app.Backend().ClipboardText()), *c.expectClipboard);
+    }
+  }
+}
+
+TEST_F(FlatEdit, ProgramSetTextLeavesNothingToUndo) {
+  TypeText("kot");
+  Form1->szuk->SetText("PIES");
+  Press('Z', ssCtrl);
+  EXPECT_EQ(Text(), "PIES");
+}
+
+TEST_F(FlatEdit, MouseSelection) {
+  struct TMouseCase {
+    const char* name;
+    std::vector<int> clickAt;  // character indices clicked, in order, quickly
+    int pauseMs;               // between the clicks
+    TShiftState lastShift;     // held for the last click
+    int expectAnchor;
+    int expectCaret;
+  };
+  const std::vector<TMouseCase> cases = {
+      {"a click places the caret", {5}, 0, 0, 5, 5},
+      {"a double click selects the word", {5, 5}, 0, 0, 4, 6},
+      {"a double click on a blank selects the blanks", {3, 3}, 0, 0, 3, 4},
+      {"a triple click selects everything", {5, 5, 5}, 0, 0, 0, 11},
+      {"a fourth click starts again", {5, 5, 5, 5}, 0, 0, 5, 5},
+      {"slow clicks are single clicks", {5, 5}, 600, 0, 5, 5},
+      {"clicks apart are single clicks", {1, 8}, 0, 0, 8, 8},
+      {"shift+click extends from the caret", {1, 8}, 600, ssShift, 1, 8},
+  };
+  for (const TMouseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start("ALA MA KOTA", 0, 0);
+    app.Backend().RunFor(1000);  // no click before this case counts
+    for (size_t i = 0; i < c.clickAt.size(); ++i) {
+      if (i > 0) app.Backend().RunFor(c.pauseMs);
+      const TShiftState shift = i + 1 == c.clickAt.size() ? c.lastShift : 0;
+      const int x = XInside(c.clickAt[i]);
+      Send(TInputEvent::MouseDown, x, FieldY(), mbLeft, shift | ssLeft);
+      Send(TInputEvent::MouseUp, x, FieldY(), mbLeft, shift);
+    }
+    EXPECT_EQ(Form1->szuk->AnchorPos(), c.expectAnchor);
+    EXPECT_EQ(Form1->szuk->CaretPos(), c.expectCaret);
+  }
+}
+
+TEST_F(FlatEdit, DraggingSelectsAndOffersTheSelection) {
+  Start("ALA MA KOTA", 0, 0);
+  app.Backend().SetPrimarySelectionText("old");
+  Send(TInputEvent::MouseDown, XOf(4), FieldY());
+  Send(TInputEvent::MouseMove, XOf(6), FieldY(), mbLeft, ssLeft);
+  EXPECT_EQ(Form1->szuk->SelText(), "MA");
+  Send(TInputEvent::MouseMove, XOf(11) + 20, FieldY(), mbLeft, ssLeft);
+  Send(TInputEvent::MouseUp, XOf(11) + 20, FieldY());
+  EXPECT_EQ(Form1->szuk->SelText(), "MA KOTA") << "past the end takes the rest";
+  EXPECT_EQ(app.Backend().PrimarySelectionText(), "MA KOTA");
+  Press(VK::Home, ssShift);
+  EXPECT_EQ(app.Backend().PrimarySelectionText(), "ALA ") << "a selection by keys is offered too";
+}
+
+TEST_F(FlatEdit, TheCaretStaysInViewOfALongText) {
+  // Dots for most of its length, wide letters at its end: what shows at the field's right end
+  // tells which part of the text is in view.
+  Start(std::string(120, '.') + "WWW", 0, 0);
+  const TRect field = Form1->szuk->BoundsRect();
+  auto lightAtTheRightEnd = [&] {
+    int n = 0;
+    for (int x = field.Right - 30; x < field.Right - 6; ++x) {
+      for (int y = field.Top + 4; y < field.Bottom - 4; ++y) n += (Pixel(x, y) & 0xFF) > 0xA0;
+    }
+    return n;
+  };
+  const int atHome = lightAtTheRightEnd();
+  Press(VK::End);
+  const int atEnd = lightAtTheRightEnd();
+  EXPECT_GT(atEnd, 2 * atHome) << "End scrolls the last letters into view";
+  Press(VK::Home);
+  EXPECT_EQ(lightAtTheRightEnd(), atHome) << "Home scrolls back";
+}
+
+TEST_F(FlatEdit, TheSelectionShowsInTheHighlightColours) {
+  Start("ALA MA KOTA", 4, 6);
+  const TPixel highlight = ColorToPixel(clHighlight);
+  const TRect field = Form1->szuk->BoundsRect();
+  auto highlighted = [&](int from, int to) {
+    int n = 0;
+    for (int x = from; x < to; ++x) {
+      for (int y = field.Top + 3; y < field.Bottom - 3; ++y) n += Pixel(x, y) == highlight;
+    }
+    return n;
+  };
+  const int area = (XOf(6) - XOf(4)) * (field.Height() - 6);
+  EXPECT_GT(highlighted(XOf(4), XOf(6)), area / 2) << "behind the selected characters";
+  EXPECT_EQ(highlighted(XOf(0), XOf(4)), 0);
+  EXPECT_EQ(highlighted(XOf(6), XOf(11)), 0);
+}
