@@ -99,7 +99,9 @@ void TForm1::FormCreate(TObject*) {
 
 void TForm1::LoadBackgroundPicture() {
   TRandom random(TimeOfDayMsUtc());
-  const std::string name = "G" + std::to_string(random.Next(2) + 1);
+  // Built by appending: GCC 12 at -O3 sees a false overlap in `"G" + std::to_string(...)`.
+  std::string name = "G";
+  name += std::to_string(random.Next(2) + 1);
   TResourceStream picture(TResourceModule::Current(), name, "JPEG");
   picture.SaveToFile(TempFilePath("gxdata.jpg"));
   Image1->LoadFromFile(TempFilePath("gxdata.jpg"));

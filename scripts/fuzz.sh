@@ -17,7 +17,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/onirka-fuzz.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # -O1 keeps the build short and the stacks readable; assertions stay on.
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DONIRKA_FUZZ=ON -DCMAKE_BUILD_TYPE= \
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DONIRKA_FUZZ=ON -DONIRKA_WERROR=ON -DCMAKE_BUILD_TYPE= \
   -DCMAKE_CXX_FLAGS="-O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" \
   >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; exit 1; }
 cmake --build "$build" --target onirka_fuzzers -j "$jobs" >"$work/build.log" 2>&1 ||

@@ -6,7 +6,10 @@
 
 namespace {
 const TResourceModule* currentModule = nullptr;
-}
+// Empty until the resource table registers itself; constant-initialised, so that registration
+// can never come before it.
+constinit TResourceModule builtInModule{std::span<const TResourceEntry>{}};
+}  // namespace
 
 const TResourceEntry* TResourceModule::Find(const std::string& name,
                                             const std::string& type) const {
@@ -20,8 +23,11 @@ const TResourceEntry* TResourceModule::Find(const std::string& name,
 }
 
 const TResourceModule& TResourceModule::Current() {
-  static const TResourceModule builtIn(BuiltInResources());
-  return currentModule != nullptr ? *currentModule : builtIn;
+  return currentModule != nullptr ? *currentModule : builtInModule;
+}
+
+void TResourceModule::SetBuiltIn(std::span<const TResourceEntry> entries) {
+  builtInModule = TResourceModule(entries);
 }
 
 void TResourceModule::SetCurrent(const TResourceModule* module) {

@@ -19,18 +19,22 @@ struct TResourceEntry {
 // tables of their own to show what happens when a resource is missing.
 class TResourceModule {
  public:
-  explicit TResourceModule(std::span<const TResourceEntry> entries) : entries_(entries) {}
+  constexpr explicit TResourceModule(std::span<const TResourceEntry> entries) : entries_(entries) {}
   // Looks up by type and name only; the language is not asked for.
   const TResourceEntry* Find(const std::string& name, const std::string& type) const;
 
+  // The module a test swapped in, else the executable's own.
   static const TResourceModule& Current();
   static void SetCurrent(const TResourceModule* module);
+  // The generated resource source hands the executable's table over before main runs.
+  static void SetBuiltIn(std::span<const TResourceEntry> entries);
 
  private:
   std::span<const TResourceEntry> entries_;
 };
 
-// The executable's built-in table, defined by the generated resource source.
+// The executable's built-in table, defined by the generated resource source; for tests that
+// copy it.
 std::span<const TResourceEntry> BuiltInResources();
 
 // A read-only stream over a resource; "Resource %s not found" when there is none.
