@@ -42,7 +42,7 @@ test-clang: setup
 	@cd $(BUILD_CLANG) && ctest --output-on-failure -j 2 -E '^window\.'
 
 bench: build
-	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+	@set -e; for b in $(BUILD)/bench/*_bench; do if [ -x "$$b" ]; then "$$b"; fi; done
 	@bash bench/figures.sh $(BUILD)
 
 # Fuzzing with libFuzzer: a long run, and the short one CI makes.

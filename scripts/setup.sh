@@ -3,6 +3,12 @@
 # Idempotent: packages already present are not asked for again.
 set -euo pipefail
 
+# Elsewhere the packages below go by other names: say so once and let the build find what it can.
+if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then
+  echo "setup: no apt-get here, skipped; install the packages listed in scripts/setup.sh yourself"
+  exit 0
+fi
+
 packages=(
   build-essential cmake pkg-config clang clang-format
   libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev libjpeg62-turbo-dev

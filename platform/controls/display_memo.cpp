@@ -113,12 +113,14 @@ void TJvDisplayMemo::SetWordWrap(bool wordWrap) {
 void TJvDisplayMemo::SetScrollBars(TScrollStyle scrollBars) {
   if (scrollBars_ == scrollBars) return;
   scrollBars_ = scrollBars;
+  SyncScrollBar();
   Invalidate();
 }
 
 void TJvDisplayMemo::SetBorderStyle(TMemoBorderStyle style) {
   if (borderStyle_ == style) return;
   borderStyle_ = style;
+  SyncScrollBar();
   Invalidate();
 }
 
@@ -129,6 +131,17 @@ void TJvDisplayMemo::FontChanged() {
 
 void TJvDisplayMemo::VisibleChanged() {
   scrollBar_.Cancel();
+}
+
+void TJvDisplayMemo::Resize() {
+  SyncScrollBar();
+  TWinControl::Resize();
+}
+
+void TJvDisplayMemo::Loaded() {
+  TWinControl::Loaded();
+  // Sizes set while loading raised no Resize.
+  SyncScrollBar();
 }
 
 TRect TJvDisplayMemo::TextRect() const {
@@ -150,10 +163,11 @@ int TJvDisplayMemo::PageLines() {
   return std::max(1, TextRect().Height() / LineHeight());
 }
 
-// The text or the font changed: the lines are made again when next needed. A new width is
-// noticed by EnsureLayout itself.
+// The text or the font changed: the lines are made again, and the scroll bar follows them at
+// once (a press may come before the next paint). A new width is noticed by EnsureLayout itself.
 void TJvDisplayMemo::LayoutChanged() {
   layoutValid_ = false;
+  SyncScrollBar();
   Invalidate();
 }
 
@@ -222,10 +236,7 @@ void TJvDisplayMemo::Paint(TCanvas& canvas) {
   for (int i = topLine_, y = area.Top; i < LineCount() && y < area.Bottom; ++i, y += lineHeight) {
     text.TextOut(area.Left + kLeftMargin - scrollX_, y, lines_[static_cast<size_t>(i)]);
   }
-  if (ScrollBarShown()) {
-    SyncScrollBar();
-    scrollBar_.Paint(canvas);
-  }
+  if (ScrollBarShown()) scrollBar_.Paint(canvas);
 }
 
 void TJvDisplayMemo::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {

@@ -62,6 +62,8 @@ class TJvDisplayMemo : public TWinControl {
  protected:
   void FontChanged() override;
   void VisibleChanged() override;
+  void Resize() override;
+  void Loaded() override;
 
  private:
   bool ScrollBarShown() const { return scrollBars_ == ssVertical || scrollBars_ == ssBoth; }

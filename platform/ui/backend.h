@@ -30,7 +30,6 @@ struct TInputEvent {
     Deactivated,
     Minimized,
     Restored,
-    Wake,
   };
   Kind kind = None;
   uint32_t window = 0;

@@ -44,8 +44,10 @@ void TListBox::EndUpdate() {
 }
 
 // Every change of what shows goes through here, so that a batch of changes between BeginUpdate
-// and EndUpdate costs one repaint.
+// and EndUpdate costs one repaint. The scroll bar follows at once: a press may come before the
+// next paint.
 void TListBox::Changed() {
+  SyncScrollBar();
   if (updateCount_ == 0) Invalidate();
 }
 
@@ -132,7 +134,14 @@ void TListBox::SetBorderStyle(TListBorderStyle style) {
 void TListBox::Resize() {
   // A taller list may show rows past the last scroll position.
   SetTopIndex(topIndex_);
+  SyncScrollBar();
   TWinControl::Resize();
+}
+
+void TListBox::Loaded() {
+  TWinControl::Loaded();
+  // Sizes set while loading raised no Resize.
+  SyncScrollBar();
 }
 
 void TListBox::VisibleChanged() {
@@ -202,10 +211,7 @@ void TListBox::Paint(TCanvas& canvas) {
   if (Focused() && ItemCount() > 0 && focusIndex_ >= topIndex_ && focusIndex_ < last) {
     PaintFocusRect(area, RowRect(focusIndex_));
   }
-  if (ScrollBarVisible()) {
-    SyncScrollBar();
-    scrollBar_.Paint(canvas);
-  }
+  if (ScrollBarVisible()) scrollBar_.Paint(canvas);
 }
 
 void TListBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {

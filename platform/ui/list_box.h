@@ -50,6 +50,7 @@ class TListBox : public TWinControl {
 
  protected:
   void Resize() override;
+  void Loaded() override;
   void VisibleChanged() override;
 
  private:
