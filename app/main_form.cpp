@@ -40,6 +40,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   handlers["szukKeyUp"] =
       TKeyEvent([this](TObject* s, uint16_t& k, TShiftState sh) { szukKeyUp(s, k, sh); });
   handlers["szuklistClick"] = TNotifyEvent([this](TObject* s) { szuklistClick(s); });
+  handlers["szukEditWithoutKey"] = TNotifyEvent([this](TObject* s) { szukEditWithoutKey(s); });
   handlers["closebClick"] = TNotifyEvent([this](TObject* s) { closebClick(s); });
   handlers["minimClick"] = TNotifyEvent([this](TObject* s) { minimClick(s); });
   handlers["Image1MouseDown"] =
@@ -135,6 +136,13 @@ void TForm1::szukKeyUp(TObject* sender, uint16_t&, TShiftState) {
       return;
     }
   }
+}
+
+// A paste from the menu, a middle click or a drop has no key release to run the search, so the
+// list and the description would not follow what the field shows: search as a release would.
+void TForm1::szukEditWithoutKey(TObject* sender) {
+  uint16_t key = 0;
+  szukKeyUp(sender, key, 0);
 }
 
 void TForm1::szuklistClick(TObject*) {

@@ -53,6 +53,7 @@ class TForm1 : public TForm {
   void szukKeyDown(TObject* sender, uint16_t& key, TShiftState shift);
   void szukKeyUp(TObject* sender, uint16_t& key, TShiftState shift);
   void szuklistClick(TObject* sender);
+  void szukEditWithoutKey(TObject* sender);
   void closebClick(TObject* sender);
   void minimClick(TObject* sender);
   void Image1MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);

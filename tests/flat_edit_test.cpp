@@ -8,6 +8,7 @@
 
 #include "platform/core/cp1250.h"
 #include "platform/graphics/font_engine.h"
+#include "platform/ui/popup_menu.h"
 #include "tests/main_form_test.h"
 
 namespace {
@@ -469,4 +470,164 @@ TEST_F(FlatEdit, TheSelectionShowsInTheHighlightColours) {
   EXPECT_GT(highlighted(XOf(4), XOf(6)), area / 2) << "behind the selected characters";
   EXPECT_EQ(highlighted(XOf(0), XOf(4)), 0);
   EXPECT_EQ(highlighted(XOf(6), XOf(11)), 0);
+}
+
+// --- The field's context menu ------------------------------------------------------------------
+
+namespace {
+
+enum TMenuRow { kUndo = 0, kCut = 2, kCopy = 3, kPaste = 4, kDelete = 5, kSelectAll = 7 };
+
+class FieldMenu : public FlatEdit {
+ protected:
+  TPopupMenu& Menu() { return Form1->szuk->ContextMenu(); }
+  void RightClick(int x, int y) {
+    Send(TInputEvent::MouseMove, x, y);
+    Send(TInputEvent::MouseDown, x, y, mbRight, ssRight);
+    Send(TInputEvent::MouseUp, x, y, mbRight);
+  }
+  TPoint RowMiddle(int row) {
+    const TRect r = Menu().ItemRect(row).Offset(Menu().Left(), Menu().Top());
+    return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  }
+  void ClickRow(int row) {
+    const TPoint p = RowMiddle(row);
+    Send(TInputEvent::MouseMove, p.X, p.Y);
+    Send(TInputEvent::MouseDown, p.X, p.Y, mbLeft, ssLeft);
+    Send(TInputEvent::MouseUp, p.X, p.Y);
+  }
+  std::vector<int> EnabledRows() {
+    std::vector<int> rows;
+    for (int i = 0; i < Menu().ItemCount(); ++i) {
+      if (Menu().Item(i).enabled) rows.push_back(i);
+    }
+    return rows;
+  }
+  std::string Shown() {
+    const int i = Form1->szuklist->ItemIndex();
+    return i < 0 ? "(none)" : Cp1250ToUtf8(Form1->szuklist->Item(i));
+  }
+};
+
+}  // namespace
+
+TEST_F(FieldMenu, OpensAtThePointerInPolishAndFlat) {
+  Start("KOT", 0, 0);
+  RightClick(200, 62);
+  ASSERT_TRUE(Menu().IsOpen());
+  EXPECT_EQ(Menu().Left(), 200);
+  EXPECT_EQ(Menu().Top(), 62);
+  std::vector<std::string> captions;
+  for (int i = 0; i < Menu().ItemCount(); ++i)
+    captions.push_back(Cp1250ToUtf8(Menu().Item(i).caption));
+  EXPECT_EQ(captions, (std::vector<std::string>{"Cofnij", "-", "Wytnij", "Kopiuj", "Wklej", "Usuń",
+                                                "-", "Zaznacz wszystko"}));
+  const TRect r = Menu().BoundsRect();
+  EXPECT_EQ(Pixel(r.Left, r.Top), 0xFFFFFFu) << "white frame";
+  EXPECT_EQ(Pixel(r.Right - 2, r.Bottom - 2), 0u) << "black inside, over the list and the pane";
+  EXPECT_LE(r.Right, 384);
+  EXPECT_LE(r.Bottom, 308);
+}
+
+TEST_F(FieldMenu, GreysOutWhatCannotAct) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int anchor, caret;
+    std::vector<TStep> before;
+    std::string clipboard;
+    std::vector<int> enabled;
+  };
+  const std::vector<Case> cases = {
+      {"empty field, empty clipboard", "", 0, 0, {}, "", {}},
+      {"something to paste", "", 0, 0, {}, "kot", {kPaste}},
+      {"a clipboard of line breaks has nothing to paste", "", 0, 0, {}, "\r\n", {}},
+      {"text, no selection", "KOT", 1, 1, {}, "", {kSelectAll}},
+      {"a selection", "KOT", 0, 2, {}, "", {kCut, kCopy, kDelete, kSelectAll}},
+      {"all selected", "KOT", 0, 3, {}, "", {kCut, kCopy, kDelete}},
+      {"after typing", "KOT", 3, 3, {T("y")}, "", {kUndo, kSelectAll}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(c.text, c.anchor, c.caret);
+    for (const TStep& step : c.before) Do(step);
+    app.Backend().SetClipboardText(c.clipboard);
+    RightClick(200, 62);
+    ASSERT_TRUE(Menu().IsOpen());
+    EXPECT_EQ(EnabledRows(), c.enabled);
+    Press(VK::Escape);
+    EXPECT_FALSE(Menu().IsOpen());
+  }
+}
+
+TEST_F(FieldMenu, CommandsActAndTheListFollows) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int anchor, caret;
+    int row;
+    std::string clipboardBefore;
+    std::string expectText;
+    std::string expectClipboard;
+    std::string expectShown;  // the list's entry afterwards
+  };
+  const std::vector<Case> cases = {
+      {"paste searches", "", 0, 0, kPaste, "kot", "KOT", "kot", "KOT"},
+      {"paste over the selection", "PIES", 0, 4, kPaste, "kot", "KOT", "kot", "KOT"},
+      {"cut searches", "KOTX", 3, 4, kCut, "", "KOT", "X", "KOT"},
+      {"delete searches", "KOTX", 3, 4, kDelete, "old", "KOT", "old", "KOT"},
+      {"copy leaves the text", "KOT", 0, 3, kCopy, "", "KOT", "KOT", "(none)"},
+      {"select all", "KOT", 1, 1, kSelectAll, "", "KOT", "", "(none)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Form1->szuklist->SetItemIndex(-1);
+    Start(c.text, c.anchor, c.caret);
+    app.Backend().SetClipboardText(c.clipboardBefore);
+    RightClick(200, 62);
+    ClickRow(c.row);
+    EXPECT_FALSE(Menu().IsOpen());
+    EXPECT_EQ(Text(), c.expectText);
+    EXPECT_EQ(app.Backend().ClipboardText(), c.expectClipboard);
+    EXPECT_EQ(Shown(), c.expectShown);
+  }
+  // Select all selects, and offers the text as the primary selection.
+  EXPECT_EQ(Form1->szuk->SelLength(), 3);
+  EXPECT_EQ(app.Backend().PrimarySelectionText(), "KOT");
+}
+
+TEST_F(FieldMenu, UndoFromTheMenuAndTheKeyboard) {
+  Start("", 0, 0);
+  TypeText("pies");
+  KeyEvent(TInputEvent::KeyUp, 'S');
+  ASSERT_EQ(Shown(), "PIES");
+  Form1->szuk->SelectAll();
+  app.Backend().SetClipboardText("kot");
+  // Shift+F10 opens the menu at the caret; the keys choose "Wklej".
+  Press(121, ssShift);
+  ASSERT_TRUE(Menu().IsOpen());
+  for (int i = 0; i < 4; ++i) KeyEvent(TInputEvent::KeyDown, VK::Down);
+  ASSERT_EQ(Menu().HotIndex(), kPaste);
+  KeyEvent(TInputEvent::KeyDown, VK::Return);
+  EXPECT_EQ(Text(), "KOT");
+  EXPECT_EQ(Shown(), "KOT") << "the paste searched before any key was released";
+  RightClick(200, 62);
+  ClickRow(kUndo);
+  EXPECT_EQ(Text(), "PIES");
+  EXPECT_EQ(Shown(), "PIES");
+}
+
+TEST_F(FieldMenu, AClickOutsideClosesItAndGoesNoFurther) {
+  Start("KOT", 0, 0);
+  RightClick(100, 62);
+  ASSERT_TRUE(Menu().IsOpen());
+  const int listIndex = Form1->szuklist->ItemIndex();
+  Send(TInputEvent::MouseDown, 60, 150, mbLeft, ssLeft);  // on the symbol list
+  Send(TInputEvent::MouseUp, 60, 150);
+  EXPECT_FALSE(Menu().IsOpen());
+  EXPECT_EQ(Form1->szuklist->ItemIndex(), listIndex);
+  EXPECT_EQ(Form1->ActiveControl(), Form1->szuk);
+  RightClick(100, 62);
+  Send(TInputEvent::Deactivated);
+  EXPECT_FALSE(Menu().IsOpen()) << "the window losing the focus closes it";
 }

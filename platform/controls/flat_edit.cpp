@@ -8,18 +8,24 @@
 #include "platform/graphics/font_engine.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
+#include "platform/ui/popup_menu.h"
 
 namespace {
 constexpr int kFrame = 3;
 constexpr int kTextMargin = 1;
 constexpr uint32_t kCaretBlinkMs = 530;
+constexpr uint16_t kF10 = 121;
+
+// The context menu's rows.
+enum { miUndo, miSeparator1, miCut, miCopy, miPaste, miDelete, miSeparator2, miSelectAll };
 // The usual double-click time and how far the pointer may wander between the presses.
 constexpr uint64_t kDoubleClickMs = 500;
 constexpr int kDoubleClickSlop = 2;
 
 }  // namespace
 
-TFlatEdit::TFlatEdit(TComponent* owner) : TWinControl(owner), blink_(nullptr) {
+TFlatEdit::TFlatEdit(TComponent* owner)
+    : TWinControl(owner), blink_(nullptr), menu_(std::make_unique<TPopupMenu>(nullptr)) {
   SetBounds(0, 0, 121, 19);
   SetColor(clWindow);
   blink_.SetEnabled(false);
@@ -28,6 +34,30 @@ TFlatEdit::TFlatEdit(TComponent* owner) : TWinControl(owner), blink_(nullptr) {
     caretVisible_ = !caretVisible_;
     Invalidate();
   });
+  // Commands from the menu change the text with no key release after them.
+  auto edit = [this](void (TFlatEdit::*action)()) {
+    return [this, action](TObject*) {
+      (this->*action)();
+      EditedWithoutKey();
+    };
+  };
+  menu_->AddItem("Cofnij", edit(&TFlatEdit::Undo));
+  menu_->AddSeparator();
+  menu_->AddItem("Wytnij", edit(&TFlatEdit::CutToClipboard));
+  menu_->AddItem("Kopiuj", [this](TObject*) { CopyToClipboard(); });
+  menu_->AddItem("Wklej", edit(&TFlatEdit::PasteFromClipboard));
+  menu_->AddItem(Utf8ToCp1250("Usuń"), edit(&TFlatEdit::ClearSelection));
+  menu_->AddSeparator();
+  menu_->AddItem("Zaznacz wszystko", [this](TObject*) {
+    SelectAll();
+    OfferSelection();
+  });
+  menu_->OnPopup = [this](TObject*) { UpdateContextMenu(); };
+}
+
+TFlatEdit::~TFlatEdit() {
+  // The menu may be open over the form: it leaves while the edit is still whole.
+  menu_.reset();
 }
 
 void TFlatEdit::SetText(const std::string& text) {
@@ -163,6 +193,17 @@ int TFlatEdit::PositionAt(int x) {
   return pos;
 }
 
+// One line only: a paste stops at the first line break; tabs and other control characters have
+// no place in a single line.
+std::string TFlatEdit::FirstLine(const std::string& text) {
+  std::string line = text.substr(0, text.find_first_of("\r\n"));
+  std::erase_if(line, [](char ch) {
+    const auto byte = static_cast<unsigned char>(ch);
+    return byte < 0x20 || byte == 0x7F;
+  });
+  return line;
+}
+
 // Letters and digits make words; blanks part them; any other character is a word of its own kind,
 // so "KOT," ends before the comma.
 namespace {
@@ -261,6 +302,7 @@ void TFlatEdit::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
     selectingWithMouse_ = false;
     OfferSelection();
   }
+  if (button == mbRight && ClientRect().Contains(x, y)) ShowContextMenu(x, y);
   TWinControl::MouseUp(button, shift, x, y);
 }
 
@@ -275,6 +317,24 @@ void TFlatEdit::MoveCaret(int position, bool extend) {
 void TFlatEdit::OfferSelection() {
   if (SelLength() > 0 && Application.HasBackend())
     Application.Backend().SetPrimarySelectionText(SelText());
+}
+
+void TFlatEdit::UpdateContextMenu() {
+  const bool selected = SelLength() > 0;
+  menu_->SetItemEnabled(miUndo, CanUndo());
+  menu_->SetItemEnabled(miCut, selected);
+  menu_->SetItemEnabled(miCopy, selected);
+  menu_->SetItemEnabled(miDelete, selected);
+  menu_->SetItemEnabled(miPaste, Application.HasBackend() &&
+                                     !FirstLine(Application.Backend().ClipboardText()).empty());
+  menu_->SetItemEnabled(miSelectAll, SelLength() < static_cast<int>(text_.size()));
+}
+
+void TFlatEdit::ShowContextMenu(int x, int y) {
+  if (!Focused() && CanFocus()) SetFocus();
+  menu_->Font().Assign(Font());
+  menu_->SetColor(colorFlat_);
+  menu_->Popup(*this, x, y);
 }
 
 void TFlatEdit::EditedWithoutKey() {
@@ -338,13 +398,7 @@ void TFlatEdit::Insert(const std::string& text, TEditKind kind) {
 }
 
 void TFlatEdit::PasteText(const std::string& text) {
-  // One line only: the paste stops at the first line break; tabs and other control characters
-  // have no place in a single line.
-  std::string line = text.substr(0, text.find_first_of("\r\n"));
-  std::erase_if(line, [](char ch) {
-    const auto byte = static_cast<unsigned char>(ch);
-    return byte < 0x20 || byte == 0x7F;
-  });
+  const std::string line = FirstLine(text);
   if (!line.empty()) Insert(line, ekOther);
 }
 
@@ -427,6 +481,13 @@ void TFlatEdit::KeyDown(uint16_t& key, TShiftState shift) {
       if (!ctrl) return;
       Undo();
       break;
+    case kF10:
+      if (!extend) return;
+      ShowContextMenu(kFrame + kTextMargin - scroll_ +
+                          TFontFace::For(Font()).TextWidth(
+                              std::string_view(text_).substr(0, static_cast<size_t>(caret_))),
+                      Height() - kFrame);
+      return;
     default:
       return;
   }

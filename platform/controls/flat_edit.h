@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/ui/timer.h"
 #include "platform/ui/win_control.h"
+
+class TPopupMenu;
 
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 
@@ -15,6 +18,7 @@ enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 class TFlatEdit : public TWinControl {
  public:
   explicit TFlatEdit(TComponent* owner);
+  ~TFlatEdit() override;
 
   const std::string& Text() const { return text_; }
   // Text set by the program: the caret stays where it was, as far as the text allows, and there
@@ -55,6 +59,8 @@ class TFlatEdit : public TWinControl {
 
   // The colour the field is filled with now.
   TColor FillColor() const;
+  // The menu the right button (or Shift+F10) opens: undo, cut, copy, paste, delete, select all.
+  TPopupMenu& ContextMenu() { return *menu_; }
 
   bool AcceptsFocus() const override { return true; }
   void Loaded() override;
@@ -81,6 +87,7 @@ class TFlatEdit : public TWinControl {
     int anchor = 0;
   };
 
+  static std::string FirstLine(const std::string& text);
   void AdjustHeight();
   std::string Cased(const std::string& text) const;
   void Remember(TEditKind kind);
@@ -97,6 +104,8 @@ class TFlatEdit : public TWinControl {
   int PreviousWordStart(int position) const;
   void SelectWordAt(int position);
   int CountClick(int x, int y);
+  void ShowContextMenu(int x, int y);
+  void UpdateContextMenu();
   void RestartBlink();
 
   std::string text_;
@@ -117,4 +126,5 @@ class TFlatEdit : public TWinControl {
   TPoint lastClickAt_;
   int clickCount_ = 0;
   TTimer blink_;
+  std::unique_ptr<TPopupMenu> menu_;
 };

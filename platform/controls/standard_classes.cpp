@@ -177,6 +177,8 @@ void RegisterRichControls(TDesignRegistry& r) {
                   [](TFlatEdit& e, const TDesignValue& v) { e.SetColorBorder(DesignColor(v)); });
   Prop<TFlatEdit>(r, "ColorFlat",
                   [](TFlatEdit& e, const TDesignValue& v) { e.SetColorFlat(DesignColor(v)); });
+  EventProp<TFlatEdit, TNotifyEvent>(
+      r, "OnEditWithoutKey", [](TFlatEdit& e, const TNotifyEvent& h) { e.OnEditWithoutKey = h; });
   Prop<TFlatSpeedButton>(r, "ColorFocused", [](TFlatSpeedButton& b, const TDesignValue& v) {
     b.SetColorFocused(DesignColor(v));
   });

@@ -6,6 +6,7 @@
 #include "platform/core/system.h"
 #include "platform/ui/application.h"
 #include "platform/ui/pixels_per_inch.h"
+#include "platform/ui/popup_menu.h"
 
 namespace {
 bool IsInside(const TControl* control, const TControl* ancestor) {
@@ -137,6 +138,7 @@ void TForm::ReleaseControl(TControl* control) {
   if (activeControl_ == control) activeControl_ = nullptr;
   if (capture_ == control) capture_ = nullptr;
   if (hover_ == control) hover_ = nullptr;
+  if (popup_ == control) popup_ = nullptr;
 }
 
 void TForm::SelectNext(bool forward) {
@@ -266,6 +268,7 @@ void TForm::HandleKey(const TInputEvent& event) {
 }
 
 void TForm::HandleEvent(const TInputEvent& event) {
+  if (popup_ != nullptr && popup_->HandleInput(event)) return;
   switch (event.kind) {
     case TInputEvent::MouseDown:
     case TInputEvent::MouseUp:

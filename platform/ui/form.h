@@ -14,6 +14,8 @@ enum TPosition { poDesigned, poScreenCenter };
 
 // A top-level window: its controls paint into one back buffer, and only what changed is put on
 // the screen. Left and Top are the window's place on the screen.
+class TPopupMenu;
+
 class TForm : public TWinControl {
  public:
   explicit TForm(TComponent* owner);
@@ -74,6 +76,9 @@ class TForm : public TWinControl {
   void ScaleBy(int m, int d);
   // Releases the mouse capture if `control` holds it (it is being hidden or destroyed).
   void ReleaseControl(TControl* control);
+  // The context menu open over the window, which takes its input first; nullptr when none is.
+  void SetPopupMenu(TPopupMenu* menu) { popup_ = menu; }
+  TPopupMenu* PopupMenu() const { return popup_; }
 
  private:
   TControl* ControlAt(int x, int y) const;
@@ -93,6 +98,7 @@ class TForm : public TWinControl {
   TWinControl* activeControl_ = nullptr;
   TControl* capture_ = nullptr;
   TControl* hover_ = nullptr;
+  TPopupMenu* popup_ = nullptr;
   bool shownOnce_ = false;
   bool closed_ = false;
   bool active_ = false;
