@@ -3,6 +3,7 @@
 
 #include "app/command_line.h"
 #include "app/main_form.h"
+#include "platform/accessibility/atk/atk_bridge.h"
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/core/resources.h"
 #include "platform/graphics/icon.h"
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
   Application.SetTitle("Onirka");
   Application.SetIcon(LoadIconResource(TResourceModule::Current(), "MAINICON"));
   Application.CreateForm(Form1);
+  // A screen reader can wait for the first frame; the user looking at the window cannot.
+  Application.AfterFirstFrame([] { StartAccessibilityBridge(Application); });
   Application.Run();
+  StopAccessibilityBridge();
   return 0;
 }

@@ -12,10 +12,12 @@ fi
 packages=(
   build-essential cmake pkg-config clang clang-format
   libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev libjpeg62-turbo-dev
+  libatk1.0-dev libatk-bridge2.0-dev
   fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox bc
   libclang-rt-14-dev valgrind desktop-file-utils appstream dpkg-dev file lintian man-db
+  dbus at-spi2-core python3-pyatspi
 )
 
 missing=()

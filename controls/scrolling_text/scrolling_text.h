@@ -39,6 +39,10 @@ class TScrollingText : public TGraphicControl {
   void SetPixelJump(int32_t jump) { pixelJump_ = jump; }
 
   void Loaded() override;
+  // A label whose name is the whole text; the scrolling itself is not news to a screen reader.
+  TAccessibleRole AccessibleRole() const override { return TAccessibleRole::Label; }
+  std::string AccessibleName() const override { return text_; }
+  std::string AccessibleText() const override { return text_; }
   void Paint(TCanvas& canvas) override;
 
   // Where the left edge of the strip is drawn, in pixels from the control's left edge.

@@ -94,6 +94,20 @@ void TJvDisplayMemo::SetText(const std::string& text) {
   LayoutChanged();
 }
 
+std::string TJvDisplayMemo::AccessibleText() const {
+  std::string text;
+  text.reserve(text_.size());
+  for (size_t i = 0; i < text_.size(); ++i) {
+    if (text_[i] == '\r') {
+      text += '\n';
+      if (i + 1 < text_.size() && text_[i + 1] == '\n') ++i;
+    } else {
+      text += text_[i];
+    }
+  }
+  return text;
+}
+
 void TJvDisplayMemo::SetLines(const std::vector<std::string>& lines) {
   std::string text;
   for (size_t i = 0; i < lines.size(); ++i) {

@@ -50,6 +50,9 @@ class TJvDisplayMemo : public TWinControl {
                                            bool wordWrap);
 
   bool AcceptsFocus() const override { return true; }
+  TAccessibleRole AccessibleRole() const override { return TAccessibleRole::Text; }
+  // The text with its line breaks as single LFs.
+  std::string AccessibleText() const override;
   void Paint(TCanvas& canvas) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;

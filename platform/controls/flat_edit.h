@@ -64,6 +64,9 @@ class TFlatEdit : public TWinControl {
 
   bool AcceptsFocus() const override { return true; }
   void Loaded() override;
+  TAccessibleRole AccessibleRole() const override { return TAccessibleRole::Entry; }
+  std::string AccessibleText() const override { return text_; }
+  int AccessibleCaret() const override { return SelStart(); }
   void Paint(TCanvas& canvas) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;

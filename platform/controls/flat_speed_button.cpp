@@ -99,6 +99,13 @@ void TFlatSpeedButton::MouseUp(TMouseButton button, TShiftState shift, int x, in
   if (click) Click();
 }
 
+bool TFlatSpeedButton::AccessibleAction() {
+  // A hidden or disabled button cannot be clicked with the mouse either.
+  if (!Showing() || !Enabled()) return false;
+  Click();
+  return true;
+}
+
 void TFlatSpeedButton::VisibleChanged() {
   if (!Visible()) {
     pressed_ = false;

@@ -27,6 +27,8 @@ class TFlatSpeedButton : public TGraphicControl {
   bool MouseInControl() const { return mouseInControl_; }
   bool Pressed() const { return pressed_ && pointerInside_; }
 
+  TAccessibleRole AccessibleRole() const override { return TAccessibleRole::PushButton; }
+  bool AccessibleAction() override;
   void Paint(TCanvas& canvas) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;

@@ -68,6 +68,8 @@ void RegisterControlProperties(TDesignRegistry& r) {
   Prop<TControl>(r, "Color",
                  [](TControl& c, const TDesignValue& v) { c.SetColor(DesignColor(v)); });
   Prop<TControl>(r, "Caption", [](TControl& c, const TDesignValue& v) { c.SetCaption(v.Str()); });
+  Prop<TControl>(r, "AccessibleName",
+                 [](TControl& c, const TDesignValue& v) { c.SetAccessibleName(v.Str()); });
   Prop<TControl>(r, "Cursor", [](TControl& c, const TDesignValue& v) {
     c.SetCursor(DesignEnum<TCursor>(v, {{"crDefault", crDefault},
                                         {"crArrow", crArrow},

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "platform/accessibility/accessible.h"
 #include "platform/core/cp1250.h"
 #include "platform/core/exceptions.h"
 #include "platform/ui/form.h"
@@ -82,6 +83,10 @@ int TApplication::MsToNextTimer() {
 }
 
 void TApplication::HandleMessage(int maxWaitMs) {
+  if (!sources_.empty()) {
+    const std::vector<TLoopSource*> sources = sources_;
+    for (TLoopSource* source : sources) source->Pass();
+  }
   TInputEvent event;
   const int wait = std::max(0, std::min(maxWaitMs, MsToNextTimer()));
   if (backend_->WaitEvent(event, wait)) {
@@ -89,7 +94,23 @@ void TApplication::HandleMessage(int maxWaitMs) {
   } else {
     DeliverTimers();
   }
+  if (AccessibleListening()) {
+    for (TForm* form : forms_) SyncAccessible(*form);
+  }
   PaintForms();
+  if (afterFirstFrame_ && mainForm_ != nullptr && mainForm_->WindowShown()) {
+    std::function<void()> task = std::move(afterFirstFrame_);
+    afterFirstFrame_ = nullptr;
+    task();
+  }
+}
+
+void TApplication::AddLoopSource(TLoopSource* source) {
+  sources_.push_back(source);
+}
+
+void TApplication::RemoveLoopSource(TLoopSource* source) {
+  std::erase(sources_, source);
 }
 
 void TApplication::DeliverTimers() {

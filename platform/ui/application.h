@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,14 @@
 class TForm;
 class TTimer;
 class TMessageBox;
+
+// Work the loop serves besides the window system's events, such as another library's own
+// event loop: Pass runs at the start of every turn of the loop, on the loop's thread.
+class TLoopSource {
+ public:
+  virtual ~TLoopSource() = default;
+  virtual void Pass() = 0;
+};
 
 // The application object: title, main form, message loop, timers and the default exception
 // handler. There is one, `Application`.
@@ -61,6 +70,12 @@ class TApplication {
   // Milliseconds until the next timer falls due (0 when one is due, INT_MAX with none running).
   int MsToNextTimer();
 
+  void AddLoopSource(TLoopSource* source);
+  void RemoveLoopSource(TLoopSource* source);
+  // Runs once, right after the main form's first frame is on the screen: for work that the
+  // first frame does not need.
+  void AfterFirstFrame(std::function<void()> task) { afterFirstFrame_ = std::move(task); }
+
   void RegisterTimer(TTimer* timer);
   void UnregisterTimer(TTimer* timer);
 
@@ -77,6 +92,8 @@ class TApplication {
   bool terminated_ = false;
   bool minimized_ = false;
   std::vector<TMessageBox*> boxes_;
+  std::vector<TLoopSource*> sources_;
+  std::function<void()> afterFirstFrame_;
 };
 
 extern TApplication Application;

@@ -86,6 +86,8 @@ class TBackend {
   virtual void SetClipboardText(const std::string& text) = 0;
   virtual std::string PrimarySelectionText() = 0;
   virtual void SetPrimarySelectionText(const std::string& text) = 0;
+  // Makes a WaitEvent in progress return at once (with a Wake event); safe from any thread.
+  virtual void Wake() {}
   // A system timer is a limited resource; false when none is left.
   virtual bool AllocateTimer() { return true; }
   virtual void ReleaseTimer() {}

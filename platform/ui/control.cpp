@@ -8,6 +8,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {
 }
 
 TControl::~TControl() {
+  NotifyAccessibleDestroyed(this);
   if (TForm* form = Form(); form != nullptr && form != this) form->ReleaseControl(this);
   if (parent_ != nullptr) parent_->RemoveControl(this);
 }

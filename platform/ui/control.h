@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/accessibility/accessible.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/font.h"
 #include "platform/graphics/geometry.h"
@@ -78,6 +79,25 @@ class TControl : public TComponent {
 
   void ParentFontChanged();
 
+  // What a screen reader is told about the control (texts cp1250). A control that is not in
+  // the accessible tree answers None, and its children take its place.
+  virtual TAccessibleRole AccessibleRole() const { return TAccessibleRole::None; }
+  // The AccessibleName property where the design sets one, else the caption.
+  virtual std::string AccessibleName() const {
+    return accessibleName_.empty() ? caption_ : accessibleName_;
+  }
+  void SetAccessibleName(const std::string& name) { accessibleName_ = name; }
+  virtual std::string AccessibleText() const { return {}; }
+  // The caret's character offset in AccessibleText, or -1 without one.
+  virtual int AccessibleCaret() const { return -1; }
+  // A list's items.
+  virtual int AccessibleItemCount() const { return 0; }
+  virtual std::string AccessibleItem(int) const { return {}; }
+  virtual int AccessibleSelectedItem() const { return -1; }
+  virtual void AccessibleSelectItem(int) {}
+  // Does what a click does; false when the control has no such action.
+  virtual bool AccessibleAction() { return false; }
+
  protected:
   virtual void FontChanged();
   virtual void Resize();
@@ -94,6 +114,7 @@ class TControl : public TComponent {
   TColor color_ = clBtnFace;
   TCursor cursor_ = crDefault;
   std::string caption_;
+  std::string accessibleName_;
   TFont font_;
   bool parentFont_ = true;
   bool applyingParentFont_ = false;

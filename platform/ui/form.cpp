@@ -126,6 +126,8 @@ void TForm::FocusControl(TWinControl* control) {
     control->DoEnter();
     control->Invalidate();
   }
+  if (old != nullptr) NotifyAccessible(old, TAccessibleEvent::FocusChanged);
+  if (control != nullptr) NotifyAccessible(control, TAccessibleEvent::FocusChanged);
 }
 
 void TForm::ControlHidden(TControl* control) {
@@ -293,9 +295,11 @@ void TForm::HandleEvent(const TInputEvent& event) {
       break;
     case TInputEvent::Activated:
       active_ = true;
+      NotifyAccessible(this, TAccessibleEvent::ActiveChanged);
       break;
     case TInputEvent::Deactivated:
       active_ = false;
+      NotifyAccessible(this, TAccessibleEvent::ActiveChanged);
       break;
     default:
       break;

@@ -71,6 +71,7 @@ class TForm : public TWinControl {
   void PaintFailed(std::exception_ptr error) { paintErrors_.push_back(error); }
 
   void HandleEvent(const TInputEvent& event);
+  TAccessibleRole AccessibleRole() const override { return TAccessibleRole::Frame; }
   void Paint(TCanvas& canvas) override;
   // Multiplies places, sizes and font heights by m / d (screen resolution over design).
   void ScaleBy(int m, int d);

@@ -11,6 +11,8 @@ class TLabel : public TGraphicControl {
   void SetTransparent(bool transparent);
   bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool autoSize);
+  TAccessibleRole AccessibleRole() const override { return TAccessibleRole::Label; }
+  std::string AccessibleText() const override { return Caption(); }
   void Paint(TCanvas& canvas) override;
   void Loaded() override;
 

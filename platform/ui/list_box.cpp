@@ -162,6 +162,15 @@ void TListBox::SelectByUser(int index) {
   Click();
 }
 
+std::string TListBox::AccessibleItem(int index) const {
+  if (index < 0 || index >= ItemCount()) return {};
+  return items_[static_cast<size_t>(index)];
+}
+
+void TListBox::AccessibleSelectItem(int index) {
+  if (index >= 0 && index < ItemCount()) SelectByUser(index);
+}
+
 void TListBox::PaintRow(TCanvas& canvas, int index) {
   const TRect r = RowRect(index);
   const bool selected = index == itemIndex_;

@@ -41,6 +41,12 @@ class TListBox : public TWinControl {
   bool ScrollBarVisible() const;
 
   bool AcceptsFocus() const override { return true; }
+  TAccessibleRole AccessibleRole() const override { return TAccessibleRole::List; }
+  int AccessibleItemCount() const override { return ItemCount(); }
+  std::string AccessibleItem(int index) const override;
+  int AccessibleSelectedItem() const override { return itemIndex_; }
+  // Selects as the user would, with OnClick.
+  void AccessibleSelectItem(int index) override;
   void Paint(TCanvas& canvas) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;

@@ -409,6 +409,9 @@ bool TSdlBackend::Impl::Translate(const SDL_Event& e, TInputEvent& out) {
       out.text = Utf8ToCp1250(e.text.text);
       return !out.text.empty();
     }
+    case SDL_USEREVENT:
+      out.kind = TInputEvent::Wake;
+      return true;
     default:
       return false;
   }
@@ -521,6 +524,12 @@ int TSdlBackend::PixelsPerInch() {
     XCloseDisplay(display);
   }
   return ppi;
+}
+
+void TSdlBackend::Wake() {
+  SDL_Event e{};
+  e.type = SDL_USEREVENT;
+  SDL_PushEvent(&e);
 }
 
 namespace {

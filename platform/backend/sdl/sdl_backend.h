@@ -21,6 +21,7 @@ class TSdlBackend : public TBackend {
   void SetClipboardText(const std::string& text) override;
   std::string PrimarySelectionText() override;
   void SetPrimarySelectionText(const std::string& text) override;
+  void Wake() override;
 
   struct Impl;
 

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/geometry.h"
+
+class TControl;
+class TForm;
+
+// What assistive technology (a screen reader) is told about the window: a tree of the controls
+// that mean something to a user, with their roles, names, states and places on the screen.
+// Controls describe themselves; this module walks them and passes their changes on to whatever
+// listens (the desktop's accessibility bus, or a test). It knows nothing of any bus.
+
+enum class TAccessibleRole {
+  None,  // not in the tree itself: its children stand in its place (panels, the picture)
+  Frame,
+  Entry,
+  List,
+  ListItem,
+  Text,
+  PushButton,
+  Label,
+};
+
+enum TAccessibleState : uint32_t {
+  asEnabled = 1u << 0,
+  asFocusable = 1u << 1,
+  asFocused = 1u << 2,
+  asVisible = 1u << 3,
+  asShowing = 1u << 4,
+  asSelectable = 1u << 5,
+  asSelected = 1u << 6,
+  asEditable = 1u << 7,
+  asReadOnly = 1u << 8,
+  asSingleLine = 1u << 9,
+  asMultiLine = 1u << 10,
+  asActive = 1u << 11,
+};
+
+enum class TAccessibleEvent {
+  FocusChanged,   // the control took the focus or lost it
+  ActiveChanged,  // a form's window was activated or deactivated
+  // Found by SyncAccessible:
+  TextChanged,       // its text (AccessibleText) is different
+  CaretMoved,        // its caret moved
+  SelectionChanged,  // a list's selected item is another one
+  ItemsChanged,      // a list's items are different
+  StatesChanged,     // shown, hidden, enabled or disabled
+  NameChanged,
+};
+
+class TAccessibleListener {
+ public:
+  virtual ~TAccessibleListener() = default;
+  virtual void AccessibleChanged(TControl* control, TAccessibleEvent event) = 0;
+  // The control is going away: forget it.
+  virtual void AccessibleDestroyed(TControl* control) = 0;
+};
+
+void AddAccessibleListener(TAccessibleListener* listener);
+void RemoveAccessibleListener(TAccessibleListener* listener);
+// Called by the controls; costs nothing while nobody listens.
+void NotifyAccessible(TControl* control, TAccessibleEvent event);
+void NotifyAccessibleDestroyed(TControl* control);
+bool AccessibleListening();
+// Compares what a form's tree shows with what it showed at the last call and reports the
+// differences. The message loop calls it after every event, so controls need not report each
+// change of their text or selection themselves; the first call only takes note.
+void SyncAccessible(const TForm& form);
+
+// The controls a container shows to assistive technology, in tab order first and then in the
+// order they were placed: its own children, with a child that is not in the tree replaced by
+// its children.
+std::vector<TControl*> AccessibleChildren(const TControl& container);
+// The tree node a control belongs to (itself, or its nearest ancestor in the tree).
+TControl* AccessibleParent(const TControl& control);
+uint32_t AccessibleStates(const TControl& control);
+// The states of item `index` of a list.
+uint32_t AccessibleItemStates(const TControl& list, int index);
+// The control's rectangle on the screen.
+TRect AccessibleExtents(const TControl& control);
+
+// A snapshot of a form's tree, as a screen reader would walk it. Texts are UTF-8.
+struct TAccessibleNode {
+  TAccessibleRole role = TAccessibleRole::None;
+  std::string name;
+  std::string text;
+  uint32_t states = 0;
+  TRect extents;
+  std::vector<TAccessibleNode> children;
+  const TAccessibleNode* Find(TAccessibleRole role, const std::string& name) const;
+};
+// `items` limits how many items of a list are taken (all when negative).
+TAccessibleNode DescribeAccessible(const TForm& form, int items = -1);
+
+const char* AccessibleRoleName(TAccessibleRole role);

@@ -1,0 +1,899 @@
+#include "platform/accessibility/atk/atk_bridge.h"
+
+#include <atk-bridge.h>
+#include <atk/atk.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/accessibility/accessible.h"
+#include "platform/core/cp1250.h"
+#include "platform/ui/application.h"
+#include "platform/ui/form.h"
+#include "platform/ui/win_control.h"
+
+// The ATK objects. Each stands for a control of the accessible tree, for an item of a list, or
+// for the application itself; it holds no state of its own but asks the control every time, so
+// nothing can go stale. Which ATK interfaces an object has depends on its role, so there is one
+// GObject type per set of interfaces.
+struct OnirkaAccessible {
+  AtkObject parent;
+  TControl* control;  // null for the application, and once the control is gone
+  int item;           // >= 0: this is item `item` of the list `control`
+};
+struct OnirkaAccessibleClass {
+  AtkObjectClass parent;
+};
+struct OnirkaText {
+  OnirkaAccessible parent;
+};
+struct OnirkaTextClass {
+  OnirkaAccessibleClass parent;
+};
+struct OnirkaList {
+  OnirkaAccessible parent;
+};
+struct OnirkaListClass {
+  OnirkaAccessibleClass parent;
+};
+struct OnirkaButton {
+  OnirkaAccessible parent;
+};
+struct OnirkaButtonClass {
+  OnirkaAccessibleClass parent;
+};
+struct OnirkaFrame {
+  OnirkaAccessible parent;
+};
+struct OnirkaFrameClass {
+  OnirkaAccessibleClass parent;
+};
+
+namespace {
+void ComponentInit(AtkComponentIface* iface);
+void TextInit(AtkTextIface* iface);
+void SelectionInit(AtkSelectionIface* iface);
+void ActionInit(AtkActionIface* iface);
+void WindowInit(AtkWindowIface*) {}
+}  // namespace
+
+G_DEFINE_TYPE_WITH_CODE(OnirkaAccessible, onirka_accessible, ATK_TYPE_OBJECT,
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit))
+G_DEFINE_TYPE_WITH_CODE(OnirkaText, onirka_text, onirka_accessible_get_type(),
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, TextInit))
+G_DEFINE_TYPE_WITH_CODE(OnirkaList, onirka_list, onirka_accessible_get_type(),
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_SELECTION, SelectionInit))
+G_DEFINE_TYPE_WITH_CODE(OnirkaButton, onirka_button, onirka_accessible_get_type(),
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, ActionInit))
+G_DEFINE_TYPE_WITH_CODE(OnirkaFrame, onirka_frame, onirka_accessible_get_type(),
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_WINDOW, WindowInit))
+
+namespace {
+
+OnirkaAccessible* Self(gpointer object) {
+  return reinterpret_cast<OnirkaAccessible*>(object);
+}
+
+// What the bridge last told the bus about a control, to report differences as changes.
+struct TKnown {
+  AtkObject* object = nullptr;
+  std::string text;  // UTF-8
+  uint32_t states = 0;
+  int selected = -1;
+  std::map<int, AtkObject*> items;
+};
+
+class TBridge : public TAccessibleListener, public TLoopSource {
+ public:
+  explicit TBridge(TApplication& application) : application_(application) {}
+  ~TBridge() override;
+
+  bool Start();
+
+  AtkObject* Root() { return root_; }
+  AtkObject* ObjectFor(TControl* control);
+  AtkObject* ItemFor(TControl* list, int index);
+  // Work asked for by a client, done on the next turn of the loop, outside GLib's dispatch: a
+  // click may open a modal box with a loop of its own.
+  void Defer(std::function<void()> work) {
+    deferred_.push_back(std::move(work));
+    application_.Backend().Wake();
+  }
+  std::vector<AtkObject*> Children(AtkObject* object);
+
+  void AccessibleChanged(TControl* control, TAccessibleEvent event) override;
+  void AccessibleDestroyed(TControl* control) override;
+  void Pass() override;
+
+ private:
+  AtkObject* NewObject(GType type, TControl* control, int item, AtkRole role);
+  void EmitStates(TKnown& known, uint32_t now);
+  void EmitText(TKnown& known, const std::string& now, bool edit);
+  void Watch();
+  void StopPolling();
+  void StartPolling();
+
+  TApplication& application_;
+  AtkObject* root_ = nullptr;
+  std::unordered_map<TControl*, TKnown> known_;
+  std::vector<std::function<void()>> deferred_;
+  bool inPass_ = false;
+  bool adaptorStarted_ = false;
+
+  // GLib's main context is served from the application's loop: a watcher thread waits on the
+  // context's file descriptors and wakes the loop, which then dispatches on its own thread.
+  GMainContext* context_ = nullptr;
+  std::vector<GPollFD> fds_;
+  int maxPriority_ = 0;
+  bool prepared_ = false;
+  std::thread watcher_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<GPollFD> watched_;
+  int watchTimeout_ = -1;
+  bool polling_ = false;
+  bool interrupted_ = false;
+  bool quit_ = false;
+  int interruptPipe_[2] = {-1, -1};
+};
+
+TBridge* bridge = nullptr;
+
+std::string Utf8(const std::string& cp1250) {
+  return Cp1250ToUtf8(cp1250);
+}
+
+AtkRole RoleOf(TAccessibleRole role) {
+  switch (role) {
+    case TAccessibleRole::Frame:
+      return ATK_ROLE_FRAME;
+    case TAccessibleRole::Entry:
+      return ATK_ROLE_ENTRY;
+    case TAccessibleRole::List:
+      return ATK_ROLE_LIST;
+    case TAccessibleRole::ListItem:
+      return ATK_ROLE_LIST_ITEM;
+    case TAccessibleRole::Text:
+      return ATK_ROLE_TEXT;
+    case TAccessibleRole::PushButton:
+      return ATK_ROLE_PUSH_BUTTON;
+    case TAccessibleRole::Label:
+      return ATK_ROLE_LABEL;
+    case TAccessibleRole::None:
+      break;
+  }
+  return ATK_ROLE_UNKNOWN;
+}
+
+const std::pair<uint32_t, AtkStateType> kStates[] = {
+    {asEnabled, ATK_STATE_ENABLED},        {asEnabled, ATK_STATE_SENSITIVE},
+    {asFocusable, ATK_STATE_FOCUSABLE},    {asFocused, ATK_STATE_FOCUSED},
+    {asVisible, ATK_STATE_VISIBLE},        {asShowing, ATK_STATE_SHOWING},
+    {asSelectable, ATK_STATE_SELECTABLE},  {asSelected, ATK_STATE_SELECTED},
+    {asEditable, ATK_STATE_EDITABLE},      {asReadOnly, ATK_STATE_READ_ONLY},
+    {asSingleLine, ATK_STATE_SINGLE_LINE}, {asMultiLine, ATK_STATE_MULTI_LINE},
+    {asActive, ATK_STATE_ACTIVE},
+};
+
+uint32_t StatesOf(OnirkaAccessible* self) {
+  if (self->control == nullptr) return 0;
+  if (self->item >= 0) return AccessibleItemStates(*self->control, self->item);
+  return AccessibleStates(*self->control);
+}
+
+// --- AtkObject ---
+
+gint GetNChildren(AtkObject* object) {
+  return static_cast<gint>(bridge != nullptr ? bridge->Children(object).size() : 0);
+}
+
+AtkObject* RefChild(AtkObject* object, gint index) {
+  if (bridge == nullptr || index < 0) return nullptr;
+  OnirkaAccessible* self = Self(object);
+  // A list's items are made only when asked for, one by one: the list holds thousands.
+  if (self->control != nullptr && self->item < 0 &&
+      self->control->AccessibleRole() == TAccessibleRole::List) {
+    if (index >= self->control->AccessibleItemCount()) return nullptr;
+    AtkObject* item = bridge->ItemFor(self->control, index);
+    return item != nullptr ? ATK_OBJECT(g_object_ref(item)) : nullptr;
+  }
+  std::vector<AtkObject*> children = bridge->Children(object);
+  if (static_cast<size_t>(index) >= children.size()) return nullptr;
+  return ATK_OBJECT(g_object_ref(children[static_cast<size_t>(index)]));
+}
+
+gint GetIndexInParent(AtkObject* object) {
+  OnirkaAccessible* self = Self(object);
+  if (self->item >= 0) return self->item;
+  if (bridge == nullptr || object->accessible_parent == nullptr) return -1;
+  std::vector<AtkObject*> siblings = bridge->Children(object->accessible_parent);
+  auto it = std::find(siblings.begin(), siblings.end(), object);
+  return it == siblings.end() ? -1 : static_cast<gint>(it - siblings.begin());
+}
+
+AtkStateSet* RefStateSet(AtkObject* object) {
+  AtkStateSet* set = atk_state_set_new();
+  OnirkaAccessible* self = Self(object);
+  if (self->control == nullptr) {
+    if (object->role != ATK_ROLE_APPLICATION) atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
+    return set;
+  }
+  const uint32_t states = StatesOf(self);
+  for (const auto& [bit, state] : kStates) {
+    if (states & bit) atk_state_set_add_state(set, state);
+  }
+  return set;
+}
+
+}  // namespace
+
+void onirka_accessible_class_init(OnirkaAccessibleClass* klass) {
+  AtkObjectClass* atk = ATK_OBJECT_CLASS(klass);
+  atk->get_n_children = GetNChildren;
+  atk->ref_child = RefChild;
+  atk->get_index_in_parent = GetIndexInParent;
+  atk->ref_state_set = RefStateSet;
+}
+
+void onirka_accessible_init(OnirkaAccessible* self) {
+  self->control = nullptr;
+  self->item = -1;
+}
+
+void onirka_text_class_init(OnirkaTextClass*) {}
+void onirka_text_init(OnirkaText*) {}
+void onirka_list_class_init(OnirkaListClass*) {}
+void onirka_list_init(OnirkaList*) {}
+void onirka_button_class_init(OnirkaButtonClass*) {}
+void onirka_button_init(OnirkaButton*) {}
+void onirka_frame_class_init(OnirkaFrameClass*) {}
+void onirka_frame_init(OnirkaFrame*) {}
+
+namespace {
+
+// --- AtkComponent ---
+
+TRect ExtentsOf(OnirkaAccessible* self) {
+  if (self->control == nullptr) return {};
+  return AccessibleExtents(*self->control);
+}
+
+void GetExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height,
+                AtkCoordType coords) {
+  OnirkaAccessible* self = Self(component);
+  TRect r = ExtentsOf(self);
+  if (coords == ATK_XY_WINDOW && self->control != nullptr) {
+    if (TForm* form = self->control->Form()) {
+      const TRect window = AccessibleExtents(*form);
+      r = r.Offset(-window.Left, -window.Top);
+    }
+  } else if (coords == ATK_XY_PARENT) {
+    AtkObject* parent = ATK_OBJECT(component)->accessible_parent;
+    if (parent != nullptr && Self(parent)->control != nullptr && Self(parent)->item < 0 &&
+        Self(parent) != self) {
+      const TRect p = ExtentsOf(Self(parent));
+      r = r.Offset(-p.Left, -p.Top);
+    }
+  }
+  if (x != nullptr) *x = r.Left;
+  if (y != nullptr) *y = r.Top;
+  if (width != nullptr) *width = r.Width();
+  if (height != nullptr) *height = r.Height();
+}
+
+gboolean GrabFocus(AtkComponent* component) {
+  OnirkaAccessible* self = Self(component);
+  auto* control = dynamic_cast<TWinControl*>(self->control);
+  if (control == nullptr || self->item >= 0 || !control->CanFocus() || bridge == nullptr) {
+    return FALSE;
+  }
+  bridge->Defer([control] {
+    if (control->CanFocus()) control->SetFocus();
+  });
+  return TRUE;
+}
+
+void ComponentInit(AtkComponentIface* iface) {
+  iface->get_extents = GetExtents;
+  iface->grab_focus = GrabFocus;
+}
+
+// --- AtkText: offsets are characters; a cp1250 byte is one character. ---
+
+std::string TextOf(AtkText* text) {
+  OnirkaAccessible* self = Self(text);
+  if (self->control == nullptr) return {};
+  return Utf8(self->control->AccessibleText());
+}
+
+gchar* GetText(AtkText* text, gint start, gint end) {
+  const std::string s = TextOf(text);
+  const glong length = g_utf8_strlen(s.c_str(), -1);
+  if (end < 0 || end > length) end = static_cast<gint>(length);
+  start = std::clamp<gint>(start, 0, end);
+  return g_utf8_substring(s.c_str(), start, end);
+}
+
+gint GetCharacterCount(AtkText* text) {
+  return static_cast<gint>(g_utf8_strlen(TextOf(text).c_str(), -1));
+}
+
+gint GetCaretOffset(AtkText* text) {
+  OnirkaAccessible* self = Self(text);
+  return self->control != nullptr ? self->control->AccessibleCaret() : -1;
+}
+
+gunichar GetCharacterAtOffset(AtkText* text, gint offset) {
+  const std::string s = TextOf(text);
+  const glong length = g_utf8_strlen(s.c_str(), -1);
+  if (offset < 0 || offset >= length) return 0;
+  return g_utf8_get_char(g_utf8_offset_to_pointer(s.c_str(), offset));
+}
+
+// The character, word or line around an offset, for reading by those units.
+gchar* GetStringAtOffset(AtkText* text, gint offset, AtkTextGranularity granularity, gint* startOut,
+                         gint* endOut) {
+  const std::string s = TextOf(text);
+  std::vector<gunichar> chars;
+  for (const char* p = s.c_str(); *p != '\0'; p = g_utf8_next_char(p)) {
+    chars.push_back(g_utf8_get_char(p));
+  }
+  const gint length = static_cast<gint>(chars.size());
+  offset = std::clamp<gint>(offset, 0, length);
+  gint start = offset;
+  gint end = offset;
+  switch (granularity) {
+    case ATK_TEXT_GRANULARITY_CHAR:
+      end = std::min(offset + 1, length);
+      break;
+    case ATK_TEXT_GRANULARITY_WORD: {
+      auto blank = [&](gint i) { return g_unichar_isspace(chars[static_cast<size_t>(i)]); };
+      while (start > 0 && !blank(start - 1)) --start;
+      while (end < length && !blank(end)) ++end;
+      break;
+    }
+    case ATK_TEXT_GRANULARITY_LINE:
+    case ATK_TEXT_GRANULARITY_PARAGRAPH: {
+      auto lineEnd = [&](gint i) { return chars[static_cast<size_t>(i)] == '\n'; };
+      while (start > 0 && !lineEnd(start - 1)) --start;
+      while (end < length && !lineEnd(end)) ++end;
+      if (end < length) ++end;
+      break;
+    }
+    default:
+      start = 0;
+      end = length;
+      break;
+  }
+  if (startOut != nullptr) *startOut = start;
+  if (endOut != nullptr) *endOut = end;
+  return g_utf8_substring(s.c_str(), start, end);
+}
+
+gint GetNSelections(AtkText*) {
+  return 0;
+}
+
+void TextInit(AtkTextIface* iface) {
+  iface->get_text = GetText;
+  iface->get_character_count = GetCharacterCount;
+  iface->get_caret_offset = GetCaretOffset;
+  iface->get_character_at_offset = GetCharacterAtOffset;
+  iface->get_string_at_offset = GetStringAtOffset;
+  iface->get_n_selections = GetNSelections;
+}
+
+// --- AtkSelection (the list) ---
+
+gint SelectedOf(AtkSelection* selection) {
+  OnirkaAccessible* self = Self(selection);
+  return self->control != nullptr ? self->control->AccessibleSelectedItem() : -1;
+}
+
+gboolean AddSelection(AtkSelection* selection, gint index) {
+  OnirkaAccessible* self = Self(selection);
+  TControl* list = self->control;
+  if (list == nullptr || bridge == nullptr || index < 0 || index >= list->AccessibleItemCount()) {
+    return FALSE;
+  }
+  bridge->Defer([list, index] { list->AccessibleSelectItem(index); });
+  return TRUE;
+}
+
+AtkObject* RefSelection(AtkSelection* selection, gint i) {
+  const gint selected = SelectedOf(selection);
+  if (i != 0 || selected < 0 || bridge == nullptr) return nullptr;
+  AtkObject* item = bridge->ItemFor(Self(selection)->control, selected);
+  return item != nullptr ? ATK_OBJECT(g_object_ref(item)) : nullptr;
+}
+
+gint GetSelectionCount(AtkSelection* selection) {
+  return SelectedOf(selection) >= 0 ? 1 : 0;
+}
+
+gboolean IsChildSelected(AtkSelection* selection, gint index) {
+  return index >= 0 && SelectedOf(selection) == index;
+}
+
+void SelectionInit(AtkSelectionIface* iface) {
+  iface->add_selection = AddSelection;
+  iface->ref_selection = RefSelection;
+  iface->get_selection_count = GetSelectionCount;
+  iface->is_child_selected = IsChildSelected;
+}
+
+// --- AtkAction (the buttons) ---
+
+gint GetNActions(AtkAction*) {
+  return 1;
+}
+
+const gchar* GetActionName(AtkAction*, gint i) {
+  return i == 0 ? "click" : nullptr;
+}
+
+const gchar* GetLocalizedActionName(AtkAction*, gint i) {
+  return i == 0 ? "kliknij" : nullptr;
+}
+
+gboolean DoAction(AtkAction* action, gint i) {
+  TControl* control = Self(action)->control;
+  if (i != 0 || control == nullptr || bridge == nullptr || !control->Showing()) return FALSE;
+  bridge->Defer([control] { control->AccessibleAction(); });
+  return TRUE;
+}
+
+void ActionInit(AtkActionIface* iface) {
+  iface->get_n_actions = GetNActions;
+  iface->get_name = GetActionName;
+  iface->get_localized_name = GetLocalizedActionName;
+  iface->do_action = DoAction;
+}
+
+// --- AtkUtil: the root, the toolkit, and the bridge's way of hearing our signals ---
+
+AtkObject* GetRoot() {
+  return bridge != nullptr ? bridge->Root() : nullptr;
+}
+
+const gchar* GetToolkitName() {
+  return "onirka";
+}
+
+const gchar* GetToolkitVersion() {
+  return "1.0";
+}
+
+std::map<guint, std::pair<guint, gulong>>& Hooks() {
+  static std::map<guint, std::pair<guint, gulong>> hooks;
+  return hooks;
+}
+
+// "Toolkit:Type:signal" or "Toolkit:Type:signal:detail", as the bridge asks; the window
+// system's own "window:..." events are not ours to give, which tells the bridge to use
+// AtkWindow's signals instead.
+guint AddGlobalEventListener(GSignalEmissionHook listener, const gchar* eventType) {
+  gchar** parts = g_strsplit(eventType, ":", 4);
+  guint id = 0;
+  if (g_strv_length(parts) >= 3) {
+    const GType type = g_type_from_name(parts[1]);
+    const guint signal = type != 0 ? g_signal_lookup(parts[2], type) : 0;
+    if (signal != 0) {
+      const GQuark detail = parts[3] != nullptr ? g_quark_from_string(parts[3]) : 0;
+      const gulong hook =
+          g_signal_add_emission_hook(signal, detail, listener, g_strdup(eventType), g_free);
+      static guint next = 0;
+      id = ++next;
+      Hooks()[id] = {signal, hook};
+    }
+  }
+  g_strfreev(parts);
+  return id;
+}
+
+void RemoveGlobalEventListener(guint id) {
+  auto it = Hooks().find(id);
+  if (it == Hooks().end()) return;
+  g_signal_remove_emission_hook(it->second.first, it->second.second);
+  Hooks().erase(it);
+}
+
+void InstallUtil() {
+  auto* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
+  util->get_root = GetRoot;
+  util->get_toolkit_name = GetToolkitName;
+  util->get_toolkit_version = GetToolkitVersion;
+  util->add_global_event_listener = AddGlobalEventListener;
+  util->remove_global_event_listener = RemoveGlobalEventListener;
+}
+
+// --- The bridge ---
+
+TBridge::~TBridge() {
+  // First, while every object still answers: the bridge may still ask them on its way out.
+  if (adaptorStarted_) atk_bridge_adaptor_cleanup();
+  RemoveAccessibleListener(this);
+  application_.RemoveLoopSource(this);
+  if (watcher_.joinable()) {
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+      interrupted_ = true;
+    }
+    const char byte = 0;
+    (void)!write(interruptPipe_[1], &byte, 1);
+    changed_.notify_all();
+    watcher_.join();
+  }
+  for (int fd : interruptPipe_) {
+    if (fd >= 0) close(fd);
+  }
+  for (auto& [control, known] : known_) {
+    for (auto& [index, item] : known.items) {
+      Self(item)->control = nullptr;
+      g_object_unref(item);
+    }
+    Self(known.object)->control = nullptr;
+    g_object_unref(known.object);
+  }
+  if (root_ != nullptr) g_object_unref(root_);
+  if (context_ != nullptr) g_main_context_release(context_);
+}
+
+AtkObject* TBridge::NewObject(GType type, TControl* control, int item, AtkRole role) {
+  auto* object = ATK_OBJECT(g_object_new(type, nullptr));
+  Self(object)->control = control;
+  Self(object)->item = item;
+  atk_object_initialize(object, nullptr);
+  atk_object_set_role(object, role);
+  return object;
+}
+
+bool TBridge::Start() {
+  if (pipe2(interruptPipe_, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  root_ = NewObject(onirka_accessible_get_type(), nullptr, -1, ATK_ROLE_APPLICATION);
+  atk_object_set_name(root_, "onirka");
+  context_ = g_main_context_default();
+  if (!g_main_context_acquire(context_)) {
+    context_ = nullptr;
+    return false;
+  }
+  // The bridge says why when it finds no bus; a program without one has nothing to report.
+  const GLogFunc previous = g_log_set_default_handler(
+      [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+  const int result = atk_bridge_adaptor_init(nullptr, nullptr);
+  g_log_set_default_handler(previous, nullptr);
+  if (result != 0) return false;
+  adaptorStarted_ = true;
+  // Everything that is on the form now, so that later changes have something to compare with.
+  if (TForm* form = application_.MainForm()) {
+    std::function<void(TControl*)> walk = [&](TControl* control) {
+      ObjectFor(control);
+      for (TControl* child : AccessibleChildren(*control)) walk(child);
+    };
+    walk(form);
+  }
+  AddAccessibleListener(this);
+  application_.AddLoopSource(this);
+  watcher_ = std::thread([this] { Watch(); });
+  return true;
+}
+
+AtkObject* TBridge::ObjectFor(TControl* control) {
+  if (control == nullptr) return nullptr;
+  auto it = known_.find(control);
+  if (it != known_.end()) return it->second.object;
+  const TAccessibleRole role = control->AccessibleRole();
+  GType type = onirka_accessible_get_type();
+  switch (role) {
+    case TAccessibleRole::Frame:
+      type = onirka_frame_get_type();
+      break;
+    case TAccessibleRole::Entry:
+    case TAccessibleRole::Text:
+    case TAccessibleRole::Label:
+      type = onirka_text_get_type();
+      break;
+    case TAccessibleRole::List:
+      type = onirka_list_get_type();
+      break;
+    case TAccessibleRole::PushButton:
+      type = onirka_button_get_type();
+      break;
+    default:
+      break;
+  }
+  AtkObject* object = NewObject(type, control, -1, RoleOf(role));
+  atk_object_set_name(object, Utf8(control->AccessibleName()).c_str());
+  TControl* parent = AccessibleParent(*control);
+  atk_object_set_parent(object, parent != nullptr ? ObjectFor(parent) : root_);
+  TKnown& known = known_[control];
+  known.object = object;
+  known.text = Utf8(control->AccessibleText());
+  known.states = AccessibleStates(*control);
+  known.selected = control->AccessibleSelectedItem();
+  return object;
+}
+
+AtkObject* TBridge::ItemFor(TControl* list, int index) {
+  AtkObject* listObject = ObjectFor(list);
+  if (listObject == nullptr || index < 0 || index >= list->AccessibleItemCount()) return nullptr;
+  TKnown& known = known_[list];
+  auto it = known.items.find(index);
+  if (it != known.items.end()) return it->second;
+  AtkObject* item = NewObject(onirka_accessible_get_type(), list, index, ATK_ROLE_LIST_ITEM);
+  atk_object_set_name(item, Utf8(list->AccessibleItem(index)).c_str());
+  atk_object_set_parent(item, listObject);
+  known.items[index] = item;
+  return item;
+}
+
+std::vector<AtkObject*> TBridge::Children(AtkObject* object) {
+  std::vector<AtkObject*> children;
+  OnirkaAccessible* self = Self(object);
+  if (object == root_) {
+    if (TForm* form = application_.MainForm()) children.push_back(ObjectFor(form));
+    return children;
+  }
+  if (self->control == nullptr || self->item >= 0) return children;
+  for (TControl* child : AccessibleChildren(*self->control)) children.push_back(ObjectFor(child));
+  const int items = self->control->AccessibleItemCount();
+  for (int i = 0; i < items; ++i) children.push_back(ItemFor(self->control, i));
+  return children;
+}
+
+void TBridge::EmitStates(TKnown& known, uint32_t now) {
+  const uint32_t changed = known.states ^ now;
+  known.states = now;
+  for (const auto& [bit, state] : kStates) {
+    if (changed & bit) atk_object_notify_state_change(known.object, state, (now & bit) != 0);
+  }
+}
+
+// In an edit, reports the change as the smallest removal and insertion, so that a screen
+// reader echoes the typed letter rather than the whole field; any other text is replaced whole,
+// to be read as a whole.
+void TBridge::EmitText(TKnown& known, const std::string& now, bool edit) {
+  const std::string before = std::move(known.text);
+  known.text = now;
+  std::vector<const char*> a;
+  std::vector<const char*> b;
+  for (const char* p = before.c_str(); *p != '\0'; p = g_utf8_next_char(p)) a.push_back(p);
+  a.push_back(before.c_str() + before.size());
+  for (const char* p = now.c_str(); *p != '\0'; p = g_utf8_next_char(p)) b.push_back(p);
+  b.push_back(now.c_str() + now.size());
+  const size_t lengthA = a.size() - 1;
+  const size_t lengthB = b.size() - 1;
+  size_t prefix = 0;
+  while (edit && prefix < lengthA && prefix < lengthB &&
+         g_utf8_get_char(a[prefix]) == g_utf8_get_char(b[prefix])) {
+    ++prefix;
+  }
+  size_t suffix = 0;
+  while (edit && suffix < lengthA - prefix && suffix < lengthB - prefix &&
+         g_utf8_get_char(a[lengthA - 1 - suffix]) == g_utf8_get_char(b[lengthB - 1 - suffix])) {
+    ++suffix;
+  }
+  const gint position = static_cast<gint>(prefix);
+  if (lengthA - prefix - suffix > 0) {
+    const std::string removed(a[prefix], a[lengthA - suffix]);
+    g_signal_emit_by_name(known.object, "text-remove", position,
+                          static_cast<gint>(lengthA - prefix - suffix), removed.c_str());
+  }
+  if (lengthB - prefix - suffix > 0) {
+    const std::string inserted(b[prefix], b[lengthB - suffix]);
+    g_signal_emit_by_name(known.object, "text-insert", position,
+                          static_cast<gint>(lengthB - prefix - suffix), inserted.c_str());
+  }
+}
+
+void TBridge::AccessibleChanged(TControl* control, TAccessibleEvent event) {
+  AtkObject* object = ObjectFor(control);
+  if (object == nullptr) return;
+  TKnown& known = known_[control];
+  switch (event) {
+    case TAccessibleEvent::FocusChanged:
+      EmitStates(known, AccessibleStates(*control));
+      break;
+    case TAccessibleEvent::ActiveChanged: {
+      auto* form = dynamic_cast<TForm*>(control);
+      if (form == nullptr) break;
+      g_signal_emit_by_name(object, form->Active() ? "activate" : "deactivate");
+      EmitStates(known, AccessibleStates(*control));
+      // The focused control is focused for a screen reader only while its window is active.
+      if (TWinControl* focused = form->ActiveControl()) {
+        if (ObjectFor(focused) != nullptr) {
+          EmitStates(known_[focused], AccessibleStates(*focused));
+        }
+      }
+      break;
+    }
+    case TAccessibleEvent::TextChanged:
+      EmitText(known, Utf8(control->AccessibleText()),
+               control->AccessibleRole() == TAccessibleRole::Entry);
+      break;
+    case TAccessibleEvent::CaretMoved:
+      g_signal_emit_by_name(object, "text-caret-moved", control->AccessibleCaret());
+      break;
+    case TAccessibleEvent::SelectionChanged: {
+      const int before = known.selected;
+      const int now = control->AccessibleSelectedItem();
+      known.selected = now;
+      if (auto it = known.items.find(before); it != known.items.end()) {
+        atk_object_notify_state_change(it->second, ATK_STATE_SELECTED, FALSE);
+      }
+      AtkObject* item = now >= 0 ? ItemFor(control, now) : nullptr;
+      if (item != nullptr) atk_object_notify_state_change(item, ATK_STATE_SELECTED, TRUE);
+      g_signal_emit_by_name(object, "selection-changed");
+      if (item != nullptr) {
+        if (AccessibleStates(*control) & asFocused) {
+          g_signal_emit_by_name(object, "active-descendant-changed", item);
+        } else if (TForm* form = control->Form(); form != nullptr && form->Active()) {
+          // The search picked it while the user is typing elsewhere: say which symbol it is.
+          g_signal_emit_by_name(object, "announcement", atk_object_get_name(item));
+        }
+      }
+      break;
+    }
+    case TAccessibleEvent::ItemsChanged:
+      for (auto& [index, item] : known.items) {
+        atk_object_set_name(item, Utf8(control->AccessibleItem(index)).c_str());
+      }
+      g_signal_emit_by_name(object, "visible-data-changed");
+      break;
+    case TAccessibleEvent::StatesChanged:
+      EmitStates(known, AccessibleStates(*control));
+      break;
+    case TAccessibleEvent::NameChanged:
+      atk_object_set_name(object, Utf8(control->AccessibleName()).c_str());
+      break;
+  }
+}
+
+void TBridge::AccessibleDestroyed(TControl* control) {
+  auto it = known_.find(control);
+  if (it == known_.end()) return;
+  TKnown known = std::move(it->second);
+  known_.erase(it);
+  for (auto& [index, item] : known.items) {
+    Self(item)->control = nullptr;
+    g_object_unref(item);
+  }
+  Self(known.object)->control = nullptr;
+  atk_object_notify_state_change(known.object, ATK_STATE_DEFUNCT, TRUE);
+  g_object_unref(known.object);
+}
+
+// --- GLib's main context on the application's loop ---
+
+void TBridge::Watch() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return polling_ || quit_; });
+    if (quit_) return;
+    std::vector<GPollFD> fds = watched_;
+    const int timeout = watchTimeout_;
+    lock.unlock();
+    fds.push_back({interruptPipe_[0], G_IO_IN, 0});
+    g_poll(fds.data(), static_cast<guint>(fds.size()), timeout);
+    char buffer[64];
+    while (read(interruptPipe_[0], buffer, sizeof buffer) > 0) {
+    }
+    fds.pop_back();
+    lock.lock();
+    watched_ = std::move(fds);
+    polling_ = false;
+    const bool wake = !interrupted_;
+    changed_.notify_all();
+    if (wake) {
+      lock.unlock();
+      application_.Backend().Wake();
+      lock.lock();
+    }
+  }
+}
+
+void TBridge::StopPolling() {
+  std::unique_lock lock(mutex_);
+  if (polling_) {
+    interrupted_ = true;
+    const char byte = 0;
+    (void)!write(interruptPipe_[1], &byte, 1);
+    changed_.wait(lock, [this] { return !polling_; });
+  }
+  // What the poll found, for GLib's check.
+  if (watched_.size() == fds_.size()) {
+    for (size_t i = 0; i < fds_.size(); ++i) fds_[i].revents = watched_[i].revents;
+  }
+}
+
+void TBridge::StartPolling() {
+  std::lock_guard lock(mutex_);
+  watched_ = fds_;
+  polling_ = true;
+  interrupted_ = false;
+  changed_.notify_all();
+}
+
+void TBridge::Pass() {
+  // A modal box opened by deferred work runs this loop again: leave GLib to the outer pass.
+  if (inPass_) return;
+  inPass_ = true;
+  StopPolling();
+  if (prepared_) {
+    if (g_main_context_check(context_, maxPriority_, fds_.data(), static_cast<gint>(fds_.size()))) {
+      g_main_context_dispatch(context_);
+    }
+    prepared_ = false;
+  }
+  std::vector<std::function<void()>> work = std::move(deferred_);
+  deferred_.clear();
+  for (auto& w : work) {
+    try {
+      w();
+    } catch (...) {
+      application_.HandleException(std::current_exception());
+    }
+  }
+  g_main_context_prepare(context_, &maxPriority_);
+  gint timeout = -1;
+  for (;;) {
+    const gint needed = g_main_context_query(context_, maxPriority_, &timeout, fds_.data(),
+                                             static_cast<gint>(fds_.size()));
+    if (needed <= static_cast<gint>(fds_.size())) {
+      fds_.resize(static_cast<size_t>(needed));
+      break;
+    }
+    fds_.resize(static_cast<size_t>(needed));
+  }
+  prepared_ = true;
+  watchTimeout_ = deferred_.empty() ? timeout : 0;
+  StartPolling();
+  inPass_ = false;
+}
+
+// A session bus to ask for the accessibility bus: without one, starting would only make
+// libdbus try to launch one.
+bool SessionBusReachable() {
+  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) {
+    return true;
+  }
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || *runtime == '\0') return false;
+  struct stat st {};
+  const std::string socket = std::string(runtime) + "/bus";
+  return stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == getuid();
+}
+}  // namespace
+
+bool StartAccessibilityBridge(TApplication& application) {
+  if (bridge != nullptr) return true;
+  if (!SessionBusReachable()) return false;
+  const char* disabled = std::getenv("NO_AT_BRIDGE");
+  if (disabled != nullptr && std::string(disabled) == "1") return false;
+  InstallUtil();
+  bridge = new TBridge(application);
+  if (!bridge->Start()) {
+    StopAccessibilityBridge();
+    return false;
+  }
+  return true;
+}
+
+void StopAccessibilityBridge() {
+  if (bridge == nullptr) return;
+  delete bridge;
+  bridge = nullptr;
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+class TApplication;
+
+// Puts the application's main window and its controls on the desktop's accessibility bus
+// (AT-SPI, through ATK and its standard bridge), so that a screen reader can read them. Does
+// nothing, and says nothing, when no accessibility bus can be reached. Call once the main
+// window shows; the bridge then runs on the application's own message loop.
+bool StartAccessibilityBridge(TApplication& application);
+void StopAccessibilityBridge();

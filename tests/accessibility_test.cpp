@@ -1,0 +1,148 @@
+// What a screen reader is shown: the tree of the main window, its states through the window's
+// life, and the changes reported while the user works.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/accessibility/accessible.h"
+#include "tests/main_form_test.h"
+
+namespace {
+
+class Accessibility : public TMainFormTest {
+ protected:
+  void Reveal() { app.Backend().RunFor(3000); }
+  TAccessibleNode Tree() { return DescribeAccessible(*Form1, 3); }
+};
+
+struct TExpectedNode {
+  TAccessibleRole role;
+  const char* name;
+  uint32_t has;
+  uint32_t hasNot;
+  TRect bounds;  // within the window
+};
+
+const uint32_t kShown = asVisible | asShowing | asEnabled;
+
+TEST_F(Accessibility, RevealedWindowShowsItsControlsWithRolesNamesAndStates) {
+  Reveal();
+  const TAccessibleNode tree = Tree();
+  EXPECT_EQ(tree.role, TAccessibleRole::Frame);
+  EXPECT_EQ(tree.name, "Onirka");
+  EXPECT_EQ(tree.states & (asActive | asShowing), asActive | asShowing);
+
+  const TExpectedNode expected[] = {
+      {TAccessibleRole::Entry,
+       "Szukaj:", kShown | asFocusable | asFocused | asEditable | asSingleLine, asReadOnly,
+       Bounds(76, 54, 288, 19)},
+      {TAccessibleRole::List, "Wyniki szukania:", kShown | asFocusable, asFocused,
+       Bounds(17, 97, 129, 148)},
+      {TAccessibleRole::Text, "Opis:", kShown | asFocusable | asReadOnly | asMultiLine,
+       asEditable | asFocused, Bounds(150, 97, 213, 148)},
+      {TAccessibleRole::PushButton, "Zamknij", kShown, asFocusable, Bounds(339, 33, 25, 19)},
+      {TAccessibleRole::PushButton, "Minimalizuj", kShown, asFocusable, Bounds(311, 33, 25, 19)},
+      {TAccessibleRole::Label, "Baza: 2831", kShown, asFocusable, {}},
+      {TAccessibleRole::Label, "Szukaj:", kShown, asFocusable, {}},
+  };
+  for (const TExpectedNode& e : expected) {
+    SCOPED_TRACE(std::string(AccessibleRoleName(e.role)) + " " + e.name);
+    const TAccessibleNode* node = tree.Find(e.role, e.name);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->states & e.has, e.has);
+    EXPECT_EQ(node->states & e.hasNot, 0u);
+    if (!e.bounds.IsEmpty()) {
+      EXPECT_EQ(node->extents.Offset(-tree.extents.Left, -tree.extents.Top), e.bounds);
+    }
+  }
+  // The marquee is a label with the whole credits line; panels and the picture are not there.
+  int labels = 0;
+  for (const TAccessibleNode& child : tree.children) {
+    EXPECT_NE(child.role, TAccessibleRole::None);
+    if (child.role == TAccessibleRole::Label && child.name.starts_with("Onirka – autorzy"))
+      ++labels;
+  }
+  EXPECT_EQ(labels, 1);
+  const TAccessibleNode* list = tree.Find(TAccessibleRole::List, "Wyniki szukania:");
+  ASSERT_EQ(list->children.size(), 3u);
+  EXPECT_EQ(list->children[0].role, TAccessibleRole::ListItem);
+  EXPECT_EQ(list->children[0].name, "ABECADŁO");
+}
+
+TEST_F(Accessibility, ControlsHiddenBySplashAndClosingPauseAreNotShowing) {
+  auto showing = [this](TAccessibleRole role, const char* name) {
+    const TAccessibleNode tree = Tree();
+    const TAccessibleNode* node = tree.Find(role, name);
+    return node != nullptr && (node->states & asShowing) != 0;
+  };
+  EXPECT_FALSE(showing(TAccessibleRole::Entry, "Szukaj:"));
+  EXPECT_FALSE(showing(TAccessibleRole::PushButton, "Zamknij"));
+  Reveal();
+  EXPECT_TRUE(showing(TAccessibleRole::Entry, "Szukaj:"));
+  ASSERT_TRUE(Form1->closeb->AccessibleAction());
+  EXPECT_FALSE(showing(TAccessibleRole::Entry, "Szukaj:"));
+  // A hidden button cannot be pressed, by the mouse or by a screen reader.
+  EXPECT_FALSE(Form1->closeb->AccessibleAction());
+  Send(TInputEvent::Deactivated);
+  EXPECT_EQ(Tree().states & asActive, 0u);
+}
+
+class TRecorder : public TAccessibleListener {
+ public:
+  TRecorder() { AddAccessibleListener(this); }
+  ~TRecorder() override { RemoveAccessibleListener(this); }
+  void AccessibleChanged(TControl* control, TAccessibleEvent event) override {
+    events.emplace_back(control, event);
+  }
+  void AccessibleDestroyed(TControl*) override {}
+  bool Saw(TControl* control, TAccessibleEvent event) const {
+    for (const auto& e : events) {
+      if (e.first == control && e.second == event) return true;
+    }
+    return false;
+  }
+  std::vector<std::pair<TControl*, TAccessibleEvent>> events;
+};
+
+TEST_F(Accessibility, TypingReportsTheFieldTheSelectionAndTheDescription) {
+  Reveal();
+  TRecorder recorder;
+  app.Backend().RunFor(10);  // the first look only takes note
+  EXPECT_TRUE(recorder.events.empty());
+  for (char c : std::string("KOT")) {
+    TypeText(std::string(1, c));
+    KeyEvent(TInputEvent::KeyUp, static_cast<uint16_t>(c));
+  }
+  EXPECT_TRUE(recorder.Saw(Form1->szuk, TAccessibleEvent::TextChanged));
+  EXPECT_TRUE(recorder.Saw(Form1->szuk, TAccessibleEvent::CaretMoved));
+  EXPECT_TRUE(recorder.Saw(Form1->szuklist, TAccessibleEvent::SelectionChanged));
+  EXPECT_TRUE(recorder.Saw(Form1->wyn, TAccessibleEvent::TextChanged));
+  EXPECT_FALSE(recorder.Saw(Form1->szuklist, TAccessibleEvent::TextChanged));
+  EXPECT_EQ(Form1->wyn->AccessibleText().find('\r'), std::string::npos);
+
+  const TAccessibleNode tree = DescribeAccessible(*Form1);
+  const TAccessibleNode* list = tree.Find(TAccessibleRole::List, "Wyniki szukania:");
+  ASSERT_NE(list, nullptr);
+  const int selected = Form1->szuklist->ItemIndex();
+  ASSERT_GE(selected, 0);
+  EXPECT_EQ(list->children[static_cast<size_t>(selected)].name, "KOT");
+  EXPECT_NE(list->children[static_cast<size_t>(selected)].states & asSelected, 0u);
+
+  recorder.events.clear();
+  Press(VK::Tab);
+  EXPECT_TRUE(recorder.Saw(Form1->szuk, TAccessibleEvent::FocusChanged));
+  EXPECT_TRUE(recorder.Saw(Form1->szuklist, TAccessibleEvent::FocusChanged));
+}
+
+TEST_F(Accessibility, MarqueeTicksAreNotNews) {
+  Reveal();
+  TRecorder recorder;
+  app.Backend().RunFor(10);
+  app.Backend().RunFor(2000);
+  EXPECT_TRUE(recorder.events.empty());
+}
+
+}  // namespace

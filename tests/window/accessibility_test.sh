@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# A screen reader's view of the window: the program on a private session bus with the
+# accessibility bus running, read through AT-SPI.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+for tool in dbus-run-session /usr/libexec/at-spi-bus-launcher; do
+  command -v "$tool" >/dev/null || fail "missing $tool (run scripts/setup.sh)"
+done
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "missing python3-pyatspi (run scripts/setup.sh)"
+
+if [ -z "${ONIRKA_ON_SESSION_BUS:-}" ]; then
+  # The session bus logs every service it starts; that is not the program's output.
+  exec env ONIRKA_ON_SESSION_BUS=1 dbus-run-session -- bash "$0" 2> >(grep -v '^dbus-daemon' >&2)
+fi
+
+/usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/bus.log" 2>&1 &
+launcher=$!
+trap 'kill $launcher 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+    >/dev/null 2>&1 && break
+  sleep 0.1
+done
+
+check() { /usr/bin/python3 "$(dirname "$0")/accessibility_check.py" "$1"; }
+
+start_program
+check splash
+sleep 3.5
+check events >"$WORK/events.log" &
+listener=$!
+for _ in $(seq 100); do
+  grep -q listening "$WORK/events.log" && break
+  sleep 0.05
+done
+xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+xdotool type --delay 80 "kot"
+wait "$listener" || fail "$(grep -v listening "$WORK/events.log")"
+check search
+check close
+# The closing pause ends the program on its own.
+wait_for_exit 5 || fail "the program did not end after the closing pause"
+expect_clean_exit
+echo "PASS"
