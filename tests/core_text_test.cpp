@@ -8,14 +8,7 @@
 #include "platform/core/string_list.h"
 #include "platform/core/system.h"
 #include "platform/ui/application.h"
-
-namespace {
-std::vector<std::string> Split(const std::string& text) {
-  TStringList list;
-  list.SetText(text);
-  return list.Items();
-}
-}  // namespace
+#include "tests/test_support.h"
 
 TEST(StringList, SplitsAtEveryKindOfBreak) {
   struct Case {

@@ -23,12 +23,6 @@ struct Dictionary {
   std::string meaningBytes = ReadSourceFile("resources/dictionary/meanings.txt");
   std::vector<std::string> symbols = Split(symbolBytes);
   std::vector<std::string> meanings = Split(meaningBytes);
-
-  static std::vector<std::string> Split(const std::string& bytes) {
-    TStringList list;
-    list.SetText(bytes);
-    return list.Items();
-  }
 };
 
 const Dictionary& Shipped() {

@@ -83,7 +83,7 @@ std::string LongText() {
   return text;
 }
 
-class DisplayMemo : public testing::Test {
+class DisplayMemo : public THeadlessTest {
  protected:
   void SetUp() override {
     Application.CreateForm(form);
@@ -107,41 +107,6 @@ class DisplayMemo : public testing::Test {
     Run();
   }
 
-  void Run() { app.Backend().RunFor(0); }
-  void Post(TInputEvent e) { app.Backend().Deliver(e); }
-  void Mouse(TInputEvent::Kind kind, int x, int y, TShiftState shift = 0,
-             TMouseButton button = mbLeft) {
-    TInputEvent e;
-    e.kind = kind;
-    e.x = x;
-    e.y = y;
-    e.shift = shift;
-    e.button = button;
-    Post(e);
-  }
-  void Click(int x, int y) {
-    Mouse(TInputEvent::MouseDown, x, y, ssLeft);
-    Mouse(TInputEvent::MouseUp, x, y);
-  }
-  void Key(TInputEvent::Kind kind, uint16_t key, TShiftState shift = 0) {
-    TInputEvent e;
-    e.kind = kind;
-    e.key = key;
-    e.shift = shift;
-    Post(e);
-  }
-  void Press(uint16_t key, TShiftState shift = 0) {
-    Key(TInputEvent::KeyDown, key, shift);
-    Key(TInputEvent::KeyUp, key, shift);
-  }
-  void Type(const std::string& text) {
-    TInputEvent e;
-    e.kind = TInputEvent::Text;
-    e.text = text;
-    Post(e);
-  }
-
-  const TBitmap& Screen() { return app.Backend().MainWindow()->screen; }
   std::vector<TPixel> MemoPixels() {
     std::vector<TPixel> pixels;
     for (int y = kTop; y < kTop + kHeight; ++y) {
@@ -161,7 +126,6 @@ class DisplayMemo : public testing::Test {
   static int BarX() { return kLeft + kWidth - kBar / 2 - 1; }
   int MaxTop() { return memo->LineCount() - memo->PageLines(); }
 
-  THeadlessApp app;
   TForm* form = nullptr;
   TJvDisplayMemo* memo = nullptr;
   TListBox* other = nullptr;
@@ -263,7 +227,7 @@ TEST_F(DisplayMemo, TypingChangesNothingAndTabMovesOn) {
   Run();
   const std::vector<TPixel> before = MemoPixels();
   app.Backend().SetClipboard("wklejone");
-  Type(Utf8ToCp1250("abc ąę"));
+  TypeText("abc ąę");
   for (uint16_t key : {uint16_t{'A'}, VK::Back, VK::Delete, VK::Return, VK::Space}) Press(key);
   Press('V', ssCtrl);
   Press(VK::Insert, ssShift);
@@ -312,21 +276,21 @@ TEST_F(DisplayMemo, SidewaysScrollingOnlyWithoutWordWrap) {
 TEST_F(DisplayMemo, PressOnlyFocusesAndNothingCanBeSelected) {
   memo->SetText(LongText());
   other->SetFocus();
-  Mouse(TInputEvent::MouseDown, kLeft + 40, kTop + 30, ssLeft);
+  Send(TInputEvent::MouseDown, kLeft + 40, kTop + 30, mbLeft, ssLeft);
   EXPECT_TRUE(memo->Focused());
-  Mouse(TInputEvent::MouseUp, kLeft + 40, kTop + 30);
+  Send(TInputEvent::MouseUp, kLeft + 40, kTop + 30);
   Run();
   const std::vector<TPixel> focused = MemoPixels();
 
   // Drags, double clicks and other buttons leave no selection and no caret behind.
-  Mouse(TInputEvent::MouseDown, kLeft + 10, kTop + 5, ssLeft);
-  Mouse(TInputEvent::MouseMove, kLeft + 150, kTop + 60, ssLeft);
-  Mouse(TInputEvent::MouseMove, kLeft + 100, kTop + kHeight + 40, ssLeft);
-  Mouse(TInputEvent::MouseUp, kLeft + 100, kTop + kHeight + 40);
+  Send(TInputEvent::MouseDown, kLeft + 10, kTop + 5, mbLeft, ssLeft);
+  Send(TInputEvent::MouseMove, kLeft + 150, kTop + 60, mbLeft, ssLeft);
+  Send(TInputEvent::MouseMove, kLeft + 100, kTop + kHeight + 40, mbLeft, ssLeft);
+  Send(TInputEvent::MouseUp, kLeft + 100, kTop + kHeight + 40);
   Click(kLeft + 60, kTop + 20);
   Click(kLeft + 60, kTop + 20);
-  Mouse(TInputEvent::MouseDown, kLeft + 60, kTop + 20, ssRight, mbRight);
-  Mouse(TInputEvent::MouseUp, kLeft + 60, kTop + 20, 0, mbRight);
+  Send(TInputEvent::MouseDown, kLeft + 60, kTop + 20, mbRight, ssRight);
+  Send(TInputEvent::MouseUp, kLeft + 60, kTop + 20, mbRight);
   app.Backend().RunFor(2000);
   Run();
   EXPECT_EQ(MemoPixels(), focused);
@@ -357,15 +321,9 @@ TEST_F(DisplayMemo, WheelAndScrollBarScroll) {
   memo->SetText(LongText());
   const int page = memo->PageLines();
   memo->SetFocus();
-  TInputEvent wheel;
-  wheel.kind = TInputEvent::Wheel;
-  wheel.x = kLeft + 20;
-  wheel.y = kTop + 20;
-  wheel.wheel = -1;
-  Post(wheel);
+  Wheel(kLeft + 20, kTop + 20, -1);
   EXPECT_EQ(memo->TopLine(), 3);
-  wheel.wheel = 2;
-  Post(wheel);
+  Wheel(kLeft + 20, kTop + 20, 2);
   EXPECT_EQ(memo->TopLine(), 0);
 
   Click(BarX(), kTop + kHeight - 3);
@@ -378,9 +336,9 @@ TEST_F(DisplayMemo, WheelAndScrollBarScroll) {
   // Dragging the thumb to the bottom shows the last page.
   memo->SetTopLine(0);
   Run();
-  Mouse(TInputEvent::MouseDown, BarX(), kTop + kBar + 2, ssLeft);
-  Mouse(TInputEvent::MouseMove, BarX(), kTop + kHeight + 100, ssLeft);
-  Mouse(TInputEvent::MouseUp, BarX(), kTop + kHeight + 100);
+  Send(TInputEvent::MouseDown, BarX(), kTop + kBar + 2, mbLeft, ssLeft);
+  Send(TInputEvent::MouseMove, BarX(), kTop + kHeight + 100, mbLeft, ssLeft);
+  Send(TInputEvent::MouseUp, BarX(), kTop + kHeight + 100);
   EXPECT_EQ(memo->TopLine(), MaxTop());
   EXPECT_EQ(memo->Text(), LongText());
 }

@@ -13,7 +13,6 @@ class FlatControls : public TMainFormTest {
     TMainFormTest::SetUp();
     app.Backend().RunFor(3000);
   }
-  TPixel At(int x, int y) { return Pixel(x, y); }
 };
 
 constexpr TPixel kWhite = 0xFFFFFF;
@@ -25,30 +24,30 @@ constexpr TPixel kDown = 0xD9D6C5;  // red 217, green 214, blue 197
 TEST_F(FlatControls, ButtonLooksForEachState) {
   // "X" spans 339..363 × 33..51; sample its frame and its fill away from the caption.
   auto frame = [&] {
-    return std::vector<TPixel>{At(339, 33), At(363, 51), At(339, 51), At(363, 33)};
+    return std::vector<TPixel>{Pixel(339, 33), Pixel(363, 51), Pixel(339, 51), Pixel(363, 33)};
   };
   EXPECT_EQ(frame(), std::vector<TPixel>(4, kWhite));
-  EXPECT_EQ(At(341, 35), 0u) << "normal: black";
+  EXPECT_EQ(Pixel(341, 35), 0u) << "normal: black";
   Send(TInputEvent::MouseMove, 341, 35);
-  EXPECT_EQ(At(341, 35), kGrey) << "mouse over: grey";
+  EXPECT_EQ(Pixel(341, 35), kGrey) << "mouse over: grey";
   Send(TInputEvent::MouseDown, 341, 35);
-  EXPECT_EQ(At(341, 35), kDown) << "pressed: pale";
+  EXPECT_EQ(Pixel(341, 35), kDown) << "pressed: pale";
   EXPECT_EQ(frame(), std::vector<TPixel>(4, kWhite));
   Send(TInputEvent::MouseMove, 200, 150, mbLeft, ssLeft);
-  EXPECT_EQ(At(341, 35), kGrey) << "held outside: as mouse over";
+  EXPECT_EQ(Pixel(341, 35), kGrey) << "held outside: as mouse over";
   Send(TInputEvent::MouseUp, 200, 150);
   EXPECT_TRUE(Form1->closeb->Visible()) << "released outside: no click";
   app.Backend().RunFor(150);
-  EXPECT_EQ(At(341, 35), 0u) << "the hover timer ends the hover once the pointer is gone";
+  EXPECT_EQ(Pixel(341, 35), 0u) << "the hover timer ends the hover once the pointer is gone";
 }
 
 TEST_F(FlatControls, CaptionMovesOnePixelWhilePressed) {
   // The caption's pixels: whatever differs from the fill inside the frame.
   auto caption = [&] {
-    const TPixel fill = At(313, 36);
+    const TPixel fill = Pixel(313, 36);
     std::vector<TPixel> pixels;
     for (int y = 34; y < 51; ++y) {
-      for (int x = 312; x < 335; ++x) pixels.push_back(At(x, y) != fill ? 1 : 0);
+      for (int x = 312; x < 335; ++x) pixels.push_back(Pixel(x, y) != fill ? 1 : 0);
     }
     return pixels;
   };
@@ -75,20 +74,20 @@ TEST_F(FlatControls, OnlyTheLeftButtonReleasedInsideClicks) {
 
 TEST_F(FlatControls, EditFrameAndFillFollowFocusAndHover) {
   // szuk spans 76..363 × 54..72: a one-pixel white frame, then the fill.
-  EXPECT_EQ(At(76, 54), kWhite);
-  EXPECT_EQ(At(363, 72), kWhite);
-  EXPECT_EQ(At(78, 60), kGrey) << "focused after the reveal";
+  EXPECT_EQ(Pixel(76, 54), kWhite);
+  EXPECT_EQ(Pixel(363, 72), kWhite);
+  EXPECT_EQ(Pixel(78, 60), kGrey) << "focused after the reveal";
   KeyEvent(TInputEvent::KeyDown, VK::Tab);
-  EXPECT_EQ(At(78, 60), 0u) << "not focused, not hovered: black";
-  EXPECT_EQ(At(77, 55), 0u) << "the inner rings take the fill colour";
+  EXPECT_EQ(Pixel(78, 60), 0u) << "not focused, not hovered: black";
+  EXPECT_EQ(Pixel(77, 55), 0u) << "the inner rings take the fill colour";
   Send(TInputEvent::MouseMove, 200, 60);
-  EXPECT_EQ(At(78, 60), kGrey) << "hovered";
+  EXPECT_EQ(Pixel(78, 60), kGrey) << "hovered";
   Send(TInputEvent::MouseMove, 200, 200);
-  EXPECT_EQ(At(78, 60), 0u);
+  EXPECT_EQ(Pixel(78, 60), 0u);
 }
 
 TEST_F(FlatControls, NoHoverWhileTheWindowIsInactive) {
   Send(TInputEvent::Deactivated);
   Send(TInputEvent::MouseMove, 341, 35);
-  EXPECT_EQ(At(341, 35), 0u);
+  EXPECT_EQ(Pixel(341, 35), 0u);
 }

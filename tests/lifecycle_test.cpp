@@ -15,7 +15,6 @@ class Lifecycle : public TMainFormTest {
     TMainFormTest::SetUp();
     form = Form1;
   }
-  void Key(uint16_t key) { Press(key); }
   std::array<bool, 10> Shown() const {
     std::array<bool, 10> shown{};
     const TControl* controls[] = {form->p1, form->p2, form->p3,   form->p4,    form->p5,
@@ -58,7 +57,7 @@ TEST_F(Lifecycle, LateTicksDelayTheRevealButNeverHurryIt) {
 }
 
 TEST_F(Lifecycle, KeysDoNothingDuringTheSplash) {
-  for (uint16_t key : {uint16_t{'A'}, VK::Return, VK::Tab, VK::Down}) Key(key);
+  for (uint16_t key : {uint16_t{'A'}, VK::Return, VK::Tab, VK::Down}) Press(key);
   EXPECT_EQ(form->ActiveControl(), nullptr);
   EXPECT_EQ(form->szuk->Text(), "");
   EXPECT_FALSE(Application.Terminated());
@@ -71,7 +70,7 @@ TEST_F(Lifecycle, CloseButtonHidesEverythingThenClosesTwoSecondsLater) {
   EXPECT_EQ(form->ActiveControl(), nullptr) << "the focus went back to the form";
   EXPECT_TRUE(form->Timer2->Enabled());
   ASSERT_NE(KeywordList, nullptr);
-  Key('A');
+  Press('A');
   EXPECT_EQ(form->szuk->Text(), "") << "keys do nothing while closing";
   app.Backend().RunFor(1999);
   EXPECT_FALSE(Application.Terminated());
@@ -104,7 +103,7 @@ TEST_F(Lifecycle, NothingReachesTheListsAfterTheyAreReleased) {
   Send(TInputEvent::CloseRequest);
   ASSERT_TRUE(Application.Terminated());
   // What may still arrive before the loop ends: a key release, a list click, a second close.
-  Key(VK::Return);
+  Press(VK::Return);
   form->szuklistClick(form->szuklist);
   Send(TInputEvent::MouseDown, 50, 110);
   Send(TInputEvent::CloseRequest);

@@ -23,7 +23,7 @@ constexpr int kRow = 13;
 constexpr int kPage = kHeight / kRow;  // 11 whole rows
 constexpr int kBar = 17;
 
-class ListBox : public testing::Test {
+class ListBox : public THeadlessTest {
  protected:
   void SetUp() override {
     Application.CreateForm(form);
@@ -57,44 +57,10 @@ class ListBox : public testing::Test {
     Run();
   }
 
-  void Run() { app.Backend().RunFor(0); }
-
-  void Post(TInputEvent e) { app.Backend().Deliver(e); }
-  void Mouse(TInputEvent::Kind kind, int x, int y, TShiftState shift = 0) {
-    TInputEvent e;
-    e.kind = kind;
-    e.x = x;
-    e.y = y;
-    e.shift = shift;
-    e.button = mbLeft;
-    Post(e);
-  }
-  void Click(int x, int y) {
-    Mouse(TInputEvent::MouseDown, x, y, ssLeft);
-    Mouse(TInputEvent::MouseUp, x, y);
-  }
-  void Press(uint16_t key) {
-    TInputEvent e;
-    e.kind = TInputEvent::KeyDown;
-    e.key = key;
-    Post(e);
-    e.kind = TInputEvent::KeyUp;
-    Post(e);
-  }
-  void Wheel(int notches) {
-    TInputEvent e;
-    e.kind = TInputEvent::Wheel;
-    e.x = kLeft + 20;
-    e.y = kTop + 20;
-    e.wheel = notches;
-    Post(e);
-  }
-
   // The middle of a visible row, in form co-ordinates.
   int RowY(int visibleRow) const { return kTop + visibleRow * kRow + kRow / 2; }
   static int BarX() { return kLeft + kWidth - kBar / 2 - 1; }
 
-  const TBitmap& Screen() { return app.Backend().MainWindow()->screen; }
   std::vector<TPixel> Region(const TRect& r) {
     std::vector<TPixel> pixels;
     for (int y = r.Top; y < r.Bottom; ++y) {
@@ -111,7 +77,6 @@ class ListBox : public testing::Test {
     return false;
   }
 
-  THeadlessApp app;
   TForm* form = nullptr;
   TListBox* list = nullptr;
   TListBox* other = nullptr;
@@ -129,32 +94,32 @@ TEST_F(ListBox, PressAndDragSelectRowsWithOneClickPerChange) {
   Click(kLeft + 20, RowY(2));
   EXPECT_EQ(clicks, 1) << "pressing the selected row again is no change";
 
-  Mouse(TInputEvent::MouseDown, kLeft + 20, RowY(4), ssLeft);
-  Mouse(TInputEvent::MouseMove, kLeft + 20, RowY(4) + 2, ssLeft);
-  Mouse(TInputEvent::MouseMove, kLeft + 20, RowY(5), ssLeft);
-  Mouse(TInputEvent::MouseMove, kLeft + 90, RowY(6), ssLeft);
-  Mouse(TInputEvent::MouseMove, kLeft + 20, RowY(6) + 3, ssLeft);
-  Mouse(TInputEvent::MouseUp, kLeft + 20, RowY(6));
+  Send(TInputEvent::MouseDown, kLeft + 20, RowY(4), mbLeft, ssLeft);
+  Send(TInputEvent::MouseMove, kLeft + 20, RowY(4) + 2, mbLeft, ssLeft);
+  Send(TInputEvent::MouseMove, kLeft + 20, RowY(5), mbLeft, ssLeft);
+  Send(TInputEvent::MouseMove, kLeft + 90, RowY(6), mbLeft, ssLeft);
+  Send(TInputEvent::MouseMove, kLeft + 20, RowY(6) + 3, mbLeft, ssLeft);
+  Send(TInputEvent::MouseUp, kLeft + 20, RowY(6));
   EXPECT_EQ(list->ItemIndex(), 6);
   EXPECT_EQ(clicks, 4);
 
   // Without the button held a move selects nothing.
-  Mouse(TInputEvent::MouseMove, kLeft + 20, RowY(8));
+  Send(TInputEvent::MouseMove, kLeft + 20, RowY(8));
   EXPECT_EQ(list->ItemIndex(), 6);
   EXPECT_EQ(clicks, 4);
 }
 
 TEST_F(ListBox, DraggingPastTheEdgesWalksTheSelectionAndTheView) {
   Fill(30);
-  Mouse(TInputEvent::MouseDown, kLeft + 20, RowY(10), ssLeft);
-  Mouse(TInputEvent::MouseMove, kLeft + 20, kTop + kHeight + 30, ssLeft);
-  Mouse(TInputEvent::MouseMove, kLeft + 20, kTop + kHeight + 31, ssLeft);
+  Send(TInputEvent::MouseDown, kLeft + 20, RowY(10), mbLeft, ssLeft);
+  Send(TInputEvent::MouseMove, kLeft + 20, kTop + kHeight + 30, mbLeft, ssLeft);
+  Send(TInputEvent::MouseMove, kLeft + 20, kTop + kHeight + 31, mbLeft, ssLeft);
   EXPECT_EQ(list->ItemIndex(), 12);
   EXPECT_EQ(list->TopIndex(), 2);
-  Mouse(TInputEvent::MouseMove, kLeft + 20, kTop - 5, ssLeft);
+  Send(TInputEvent::MouseMove, kLeft + 20, kTop - 5, mbLeft, ssLeft);
   EXPECT_EQ(list->ItemIndex(), 1);
   EXPECT_EQ(list->TopIndex(), 1);
-  Mouse(TInputEvent::MouseUp, kLeft + 20, kTop - 5);
+  Send(TInputEvent::MouseUp, kLeft + 20, kTop - 5);
   EXPECT_EQ(clicks, 4);
 }
 
@@ -330,7 +295,7 @@ TEST_F(ListBox, WheelScrollsThreeRowsPerNotch) {
   list->SetFocus();
   const int steps[][2] = {{-1, 3}, {-2, 9}, {1, 6}, {-5, 19}, {4, 7}, {10, 0}};
   for (const auto& s : steps) {
-    Wheel(s[0]);
+    Wheel(kLeft + 20, kTop + 20, s[0]);
     EXPECT_EQ(list->TopIndex(), s[1]) << "after " << s[0];
   }
   EXPECT_EQ(clicks, 0);
@@ -356,28 +321,28 @@ TEST_F(ListBox, ScrollBarArrowsTrackAndThumbScroll) {
   EXPECT_FALSE(list->Focused()) << "the bar is not the list";
 
   // The thumb follows the mouse, and the rows follow the thumb.
-  Mouse(TInputEvent::MouseDown, BarX(), kTop + kBar + 3, ssLeft);
+  Send(TInputEvent::MouseDown, BarX(), kTop + kBar + 3, mbLeft, ssLeft);
   int last = 0;
   for (int dy = 10; dy <= 60; dy += 10) {
-    Mouse(TInputEvent::MouseMove, BarX() + 30, kTop + kBar + 3 + dy, ssLeft);
+    Send(TInputEvent::MouseMove, BarX() + 30, kTop + kBar + 3 + dy, mbLeft, ssLeft);
     EXPECT_GT(list->TopIndex(), last);
     last = list->TopIndex();
   }
   EXPECT_NEAR(last, 60 * (100 - kPage) / (kHeight - 2 * kBar - 13), 2);
-  Mouse(TInputEvent::MouseMove, BarX(), kTop + kHeight + 50, ssLeft);
+  Send(TInputEvent::MouseMove, BarX(), kTop + kHeight + 50, mbLeft, ssLeft);
   EXPECT_EQ(list->TopIndex(), 100 - kPage);
-  Mouse(TInputEvent::MouseUp, BarX(), kTop + kHeight + 50);
+  Send(TInputEvent::MouseUp, BarX(), kTop + kHeight + 50);
   EXPECT_EQ(list->ItemIndex(), 0);
 }
 
 TEST_F(ListBox, HeldArrowRepeatsUntilReleased) {
   Fill(100);
-  Mouse(TInputEvent::MouseDown, BarX(), kTop + kHeight - 3, ssLeft);
+  Send(TInputEvent::MouseDown, BarX(), kTop + kHeight - 3, mbLeft, ssLeft);
   EXPECT_EQ(list->TopIndex(), 1);
   app.Backend().RunFor(1000);
   const int held = list->TopIndex();
   EXPECT_GT(held, 5);
-  Mouse(TInputEvent::MouseUp, BarX(), kTop + kHeight - 3);
+  Send(TInputEvent::MouseUp, BarX(), kTop + kHeight - 3);
   app.Backend().RunFor(1000);
   EXPECT_EQ(list->TopIndex(), held);
 }

@@ -10,8 +10,6 @@ namespace {
 class MainWindow : public TMainFormTest {
  protected:
   void Reveal() { app.Backend().RunFor(3000); }
-  const TBitmap& Screen() { return app.Backend().MainWindow()->screen; }
-  void Type(const std::string& utf8) { TypeText(utf8); }
 };
 
 }  // namespace
@@ -76,9 +74,9 @@ TEST_F(MainWindow, TabCyclesThroughTheThreeFocusableControls) {
 
 TEST_F(MainWindow, TypedLettersBecomeCapitalsAndFitTheSymbols) {
   Reveal();
-  Type("ża");
+  TypeText("ża");
   EXPECT_EQ(Cp1250ToUtf8(Form1->szuk->Text()), "ŻA");
-  Type("😀");
+  TypeText("😀");
   EXPECT_EQ(Cp1250ToUtf8(Form1->szuk->Text()), "ŻA") << "what cp1250 cannot hold never arrives";
   app.Backend().SetClipboard(Utf8ToCp1250("ba\r\nnext line"));
   Press('V', ssCtrl);

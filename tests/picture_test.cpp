@@ -64,17 +64,9 @@ TEST(Picture, ADecodingErrorIsShownOnceFromThePainting) {
   THeadlessApp app;
   const std::string broken = PictureFailingToDecode();
   ASSERT_FALSE(broken.empty());
-  std::vector<TResourceEntry> entries;
-  for (const TResourceEntry& e : BuiltInResources()) {
-    if (std::string(e.type) == "JPEG") {
-      entries.push_back({"JPEG", e.name, 1045,
-                         reinterpret_cast<const unsigned char*>(broken.data()), broken.size()});
-    } else {
-      entries.push_back(e);
-    }
-  }
-  TResourceModule module(entries);
-  TResourceModule::SetCurrent(&module);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(broken.data());
+  TResourceFixture resources(
+      {}, {{"JPEG", "G1", 1045, bytes, broken.size()}, {"JPEG", "G2", 1045, bytes, broken.size()}});
   ResetProgramState();
   Application.CreateForm(Form1);
   EXPECT_TRUE(app.Backend().Dialogs().empty()) << "the header parsed";
@@ -85,7 +77,6 @@ TEST(Picture, ADecodingErrorIsShownOnceFromThePainting) {
   Form1->Invalidate();
   app.Backend().RunFor(3500);
   EXPECT_EQ(app.Backend().Dialogs().size(), 1u) << "later paintings reuse what was decoded";
-  TResourceModule::SetCurrent(nullptr);
 }
 
 TEST(Picture, OnADenserScreenTheFormScalesButThePictureDoesNot) {

@@ -22,7 +22,7 @@ constexpr TPixel kBlack = 0x000000;
 
 // A small window with one panel that opens a menu of three commands, a separator and a greyed
 // fourth.
-class PopupMenu : public testing::Test {
+class PopupMenu : public THeadlessTest {
  protected:
   void SetUp() override {
     Application.Initialize();
@@ -35,7 +35,7 @@ class PopupMenu : public testing::Test {
     panel->SetColor(0x00336699);
     Application.AdoptForm(form);
     form->Show();
-    Deliver(TInputEvent::Activated);
+    Send(TInputEvent::Activated);
     menu = std::make_unique<TPopupMenu>(nullptr);
     for (const char* caption : {"Jeden", "Dwa", "Trzy"}) {
       menu->AddItem(caption, [this, caption](TObject*) { chosen.push_back(caption); });
@@ -48,32 +48,16 @@ class PopupMenu : public testing::Test {
     menu.reset();
     Application.Finalize();
   }
-  void Deliver(TInputEvent::Kind kind, int x = 0, int y = 0, uint16_t key = 0,
-               TMouseButton button = mbLeft) {
-    TInputEvent e;
-    e.kind = kind;
-    e.x = x;
-    e.y = y;
-    e.key = key;
-    e.button = button;
-    app.Backend().Deliver(e);
-  }
-  void Key(uint16_t key) {
-    Deliver(TInputEvent::KeyDown, 0, 0, key);
-    Deliver(TInputEvent::KeyUp, 0, 0, key);
-  }
   void Open(int x = 20, int y = 20) {
     menu->Popup(*panel, x, y);
-    app.Backend().RunFor(0);
+    Run();
   }
-  TPixel Pixel(int x, int y) { return app.Backend().MainWindow()->screen.Pixel(x, y) & 0xFFFFFF; }
   // The middle of row `index` of the open menu, in window co-ordinates.
   TPoint RowMiddle(int index) {
     const TRect row = menu->ItemRect(index).Offset(menu->Left(), menu->Top());
     return {(row.Left + row.Right) / 2, (row.Top + row.Bottom) / 2};
   }
 
-  THeadlessApp app;
   TForm* form = nullptr;
   TPanel* panel = nullptr;
   std::unique_ptr<TPopupMenu> menu;
@@ -123,12 +107,12 @@ TEST_F(PopupMenu, StaysInsideTheWindowPartOnTheScreen) {
 TEST_F(PopupMenu, TheMouseChoosesACommand) {
   Open();
   const TPoint dwa = RowMiddle(1);
-  Deliver(TInputEvent::MouseMove, dwa.X, dwa.Y);
+  Send(TInputEvent::MouseMove, dwa.X, dwa.Y);
   EXPECT_EQ(menu->HotIndex(), 1);
   EXPECT_EQ(Pixel(menu->BoundsRect().Left + 2, dwa.Y), kGrey) << "the row under the pointer";
-  Deliver(TInputEvent::MouseDown, dwa.X, dwa.Y);
+  Send(TInputEvent::MouseDown, dwa.X, dwa.Y);
   EXPECT_TRUE(menu->IsOpen()) << "a command runs on the release";
-  Deliver(TInputEvent::MouseUp, dwa.X, dwa.Y);
+  Send(TInputEvent::MouseUp, dwa.X, dwa.Y);
   EXPECT_EQ(chosen, std::vector<std::string>{"Dwa"});
   EXPECT_FALSE(menu->IsOpen());
 }
@@ -137,10 +121,10 @@ TEST_F(PopupMenu, GreyedCommandsAndSeparatorsCannotBeChosen) {
   Open();
   for (int index : {3, 4}) {
     const TPoint p = RowMiddle(index);
-    Deliver(TInputEvent::MouseMove, p.X, p.Y);
+    Send(TInputEvent::MouseMove, p.X, p.Y);
     EXPECT_EQ(menu->HotIndex(), -1) << index;
-    Deliver(TInputEvent::MouseDown, p.X, p.Y);
-    Deliver(TInputEvent::MouseUp, p.X, p.Y);
+    Send(TInputEvent::MouseDown, p.X, p.Y);
+    Send(TInputEvent::MouseUp, p.X, p.Y);
     EXPECT_TRUE(menu->IsOpen()) << index;
   }
   EXPECT_TRUE(chosen.empty());
@@ -176,7 +160,7 @@ TEST_F(PopupMenu, TheKeysMoveBetweenCommandsThatCanAct) {
     SCOPED_TRACE(c.name);
     chosen.clear();
     Open();
-    for (uint16_t key : c.keys) Key(key);
+    for (uint16_t key : c.keys) Press(key);
     EXPECT_EQ(chosen, c.chosen);
     menu->CloseUp();
   }
@@ -196,19 +180,19 @@ TEST_F(PopupMenu, ClosesOnEscapeAClickElsewhereOrLosingTheFocus) {
   const std::vector<TPixel> before = screen();
   auto screenUnchanged = [&] { return screen() == before; };
   Open();
-  Key(VK::Escape);
+  Press(VK::Escape);
   EXPECT_FALSE(menu->IsOpen());
   EXPECT_TRUE(screenUnchanged()) << "nothing of the menu is left on the window";
 
   Open();
-  Deliver(TInputEvent::MouseDown, 15, 15);
+  Send(TInputEvent::MouseDown, 15, 15);
   EXPECT_FALSE(menu->IsOpen());
   EXPECT_EQ(panelPresses, 0) << "the press that closes the menu goes no further";
-  Deliver(TInputEvent::MouseUp, 15, 15);
+  Send(TInputEvent::MouseUp, 15, 15);
   EXPECT_TRUE(chosen.empty());
 
   Open();
-  Deliver(TInputEvent::Deactivated);
+  Send(TInputEvent::Deactivated);
   EXPECT_FALSE(menu->IsOpen());
   EXPECT_TRUE(screenUnchanged());
 }
@@ -217,14 +201,14 @@ TEST_F(PopupMenu, OnPopupUpdatesTheCommandsBeforeItShows) {
   bool dwaCanAct = false;
   menu->OnPopup = [&](TObject*) { menu->SetItemEnabled(1, dwaCanAct); };
   Open();
-  Key(VK::Down);
-  Key(VK::Down);
-  Key(VK::Return);
+  Press(VK::Down);
+  Press(VK::Down);
+  Press(VK::Return);
   EXPECT_EQ(chosen, std::vector<std::string>{"Trzy"});
   dwaCanAct = true;
   Open();
-  Key(VK::Down);
-  Key(VK::Down);
-  Key(VK::Return);
+  Press(VK::Down);
+  Press(VK::Down);
+  Press(VK::Return);
   EXPECT_EQ(chosen, (std::vector<std::string>{"Trzy", "Dwa"}));
 }

@@ -19,28 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The built-in resources with some left out or replaced.
-class TResourceFixture {
- public:
-  TResourceFixture(std::vector<std::string> without,
-                   std::vector<TResourceEntry> replacements = {}) {
-    for (const TResourceEntry& entry : BuiltInResources()) {
-      bool skip = false;
-      for (const auto& name : without) skip = skip || name == entry.name;
-      for (const auto& r : replacements) skip = skip || std::string(r.name) == entry.name;
-      if (!skip) entries_.push_back(entry);
-    }
-    for (const auto& r : replacements) entries_.push_back(r);
-    module_ = std::make_unique<TResourceModule>(entries_);
-    TResourceModule::SetCurrent(module_.get());
-  }
-  ~TResourceFixture() { TResourceModule::SetCurrent(nullptr); }
-
- private:
-  std::vector<TResourceEntry> entries_;
-  std::unique_ptr<TResourceModule> module_;
-};
-
 void Start(THeadlessApp&) {
   ResetProgramState();
   Application.CreateForm(Form1);
@@ -151,6 +129,12 @@ struct FailureCase {
   bool keywords;
   bool descriptions;
 };
+
+// The case's name, not its bytes: test names and failure reports stay readable and the same from
+// build to build.
+void PrintTo(const FailureCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class StartupFailure : public testing::TestWithParam<FailureCase> {};
 
