@@ -30,6 +30,7 @@ struct TInputEvent {
     Deactivated,
     Minimized,
     Restored,
+    Wake,  // Wake was called: nothing to handle, only a turn of the loop
   };
   Kind kind = None;
   uint32_t window = 0;
