@@ -30,15 +30,16 @@ test-sanitize: setup
 	@cd $(BUILD_SAN) && ctest --output-on-failure -j 2
 
 # The unit and headless tests as two other builds see the code: GCC optimising fully (its
-# warnings differ with the optimiser) and clang with debugging.
+# warnings differ with the optimiser) and clang with debugging. The program is built too: the
+# command-line test runs it (without a display).
 test-release: setup
 	@cmake -S . -B $(BUILD_REL) -DCMAKE_BUILD_TYPE=Release -DONIRKA_WERROR=ON >/dev/null
-	@cmake --build $(BUILD_REL) -j $(JOBS) --target onirka_tests
+	@cmake --build $(BUILD_REL) -j $(JOBS) --target onirka_tests onirka
 	@cd $(BUILD_REL) && ctest --output-on-failure -j 2 -E '^window\.'
 
 test-clang: setup
 	@CC=clang CXX=clang++ cmake -S . -B $(BUILD_CLANG) -DCMAKE_BUILD_TYPE=Debug -DONIRKA_WERROR=ON >/dev/null
-	@cmake --build $(BUILD_CLANG) -j $(JOBS) --target onirka_tests
+	@cmake --build $(BUILD_CLANG) -j $(JOBS) --target onirka_tests onirka
 	@cd $(BUILD_CLANG) && ctest --output-on-failure -j 2 -E '^window\.'
 
 bench: build
