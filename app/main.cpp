@@ -3,6 +3,7 @@
 
 #include "app/command_line.h"
 #include "app/main_form.h"
+#include "controls/scrolling_text/register.h"
 #include "platform/accessibility/atk/atk_bridge.h"
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/core/resources.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   Application.Initialize();
   Application.SetTitle("Onirka");
   Application.SetIcon(LoadIconResource(TResourceModule::Current(), "MAINICON"));
+  RegisterScrollingText();
   Application.CreateForm(Form1);
   // A screen reader can wait for the first frame; the user looking at the window cannot.
   Application.AfterFirstFrame([] { StartAccessibilityBridge(Application); });

@@ -1,6 +1,5 @@
 #include "app/main_form.h"
 
-#include "controls/scrolling_text/register.h"
 #include "controls/scrolling_text/scrolling_text.h"
 #include "dictionary/dictionary.h"
 #include "platform/core/exceptions.h"
@@ -54,7 +53,6 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   handlers["Timer1Timer"] = TNotifyEvent([this](TObject* s) { Timer1Timer(s); });
   handlers["Timer2Timer"] = TNotifyEvent([this](TObject* s) { Timer2Timer(s); });
 
-  RegisterScrollingText();
   TResourceStream design(TResourceModule::Current(), kDesignName, "FORM");
   LoadDesign(*this, ParseDesign(design.ReadAll(), "main_form.form"), handlers, "main_form.form");
 

@@ -6,6 +6,7 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/ui/form.h"
+#include "platform/ui/list_box.h"
 #include "platform/ui/panel.h"
 #include "tests/test_support.h"
 
@@ -65,6 +66,11 @@ TEST(Design, MistakesNameTheLineAndTheProperty) {
   const Case cases[] = {
       {"TForm F {\n  Bogus = 1\n}", "test.form:2: unknown property 'Bogus' of TForm"},
       {"TForm F {\n\n  TNoSuch x { }\n}", "test.form:3: unknown class TNoSuch"},
+      // A property belongs to its class and the classes below it, and a base is no class to make.
+      {"TForm F {\n  TPanel p {\n    Interval = 5\n  }\n}",
+       "test.form:3: unknown property 'Interval' of TPanel"},
+      {"TForm F {\n  TTimer t { Width = 5 }\n}", "test.form:2: unknown property 'Width' of TTimer"},
+      {"TForm F {\n  TControl c { }\n}", "test.form:2: unknown class TControl"},
       {"TForm F {\n  Width = \"wide\"\n}",
        "test.form:2: property 'Width' of 'F': a whole number is expected"},
       {"TForm F {\n  Color = clPurple\n}",
@@ -82,6 +88,20 @@ TEST(Design, MistakesNameTheLineAndTheProperty) {
       {"TForm F {\n  Lines = " + Repeat("[", 50000), "test.form:2: nested deeper than 100 levels"},
   };
   for (const auto& c : cases) EXPECT_EQ(DesignError(c.text), c.message) << c.text;
+}
+
+TEST(Design, EachClassTakesItsOwnSetterForASharedName) {
+  THeadlessApp app;
+  TForm form(nullptr);
+  LoadDesign(form,
+             ParseDesign("TForm F {\n  BorderStyle = bsNone\n"
+                         "  TListBox l { BorderStyle = bsNone }\n}\n",
+                         "t"),
+             {}, "t");
+  auto* list = dynamic_cast<TListBox*>(form.FindComponent("l"));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(form.BorderStyle(), bsNone);
+  EXPECT_EQ(list->BorderStyle(), bsListNone);
 }
 
 TEST(Design, AHandlerOfTheWrongKindIsRefused) {

@@ -1,5 +1,6 @@
 #pragma once
 
 // Lets a form design name the class "TScrollingText" and its own properties (Text, Speed,
-// BackgroundColor, EdgeFadeWidth, Layout, TextDirection, PixelJump). Safe to call more than once.
+// BackgroundColor, EdgeFadeWidth, Layout, TextDirection, PixelJump). The program calls it once at
+// start-up, before the first form is made; a second call changes nothing.
 void RegisterScrollingText();

@@ -36,29 +36,18 @@ TFontStyles FontStyles(const TDesignValue& v) {
 
 template <typename T, typename F>
 void Prop(TDesignRegistry& r, const char* name, F apply) {
-  RegisterSetter<T>(r, name, apply);
+  r.RegisterProperty<T>(name, apply);
 }
 
 template <typename T, typename Event, typename F>
 void EventProp(TDesignRegistry& r, const char* name, F assign) {
-  r.RegisterProperty(name, [assign](TComponent& c, const TDesignValue& v, const THandlerTable& h) {
-    auto* target = dynamic_cast<T*>(&c);
-    if (target == nullptr) return false;
-    const auto it = h.find(v.Ident());
-    if (it == h.end()) throw EDesignError("no handler " + v.Ident());
-    const Event* handler = std::get_if<Event>(&it->second);
-    if (handler == nullptr) throw EDesignError("handler " + v.Ident() + " does not fit the event");
-    assign(*target, *handler);
-    return true;
-  });
+  r.RegisterEvent<T, Event>(name, assign);
 }
 
-template <typename T>
-void Register(TDesignRegistry& r, const char* name) {
-  r.RegisterClass(name, [](TComponent* owner) { return new T(owner); });
-}
-
-void RegisterControlProperties(TDesignRegistry& r) {
+void RegisterControl(TDesignRegistry& r) {
+  r.RegisterBase<TComponent, void>("TComponent");
+  r.RegisterBase<TControl, TComponent>("TControl");
+  r.RegisterBase<TWinControl, TControl>("TWinControl");
   Prop<TControl>(r, "Left", [](TControl& c, const TDesignValue& v) { c.SetLeft(v.Int()); });
   Prop<TControl>(r, "Top", [](TControl& c, const TDesignValue& v) { c.SetTop(v.Int()); });
   Prop<TControl>(r, "Width", [](TControl& c, const TDesignValue& v) { c.SetWidth(v.Int()); });
@@ -88,11 +77,6 @@ void RegisterControlProperties(TDesignRegistry& r) {
                  [](TControl& c, const TDesignValue& v) { c.Font().SetColor(DesignColor(v)); });
   Prop<TControl>(r, "Font.Style",
                  [](TControl& c, const TDesignValue& v) { c.Font().SetStyle(FontStyles(v)); });
-  Prop<TWinControl>(r, "TabOrder",
-                    [](TWinControl& c, const TDesignValue& v) { c.SetTabOrder(v.Int()); });
-  Prop<TWinControl>(r, "TabStop",
-                    [](TWinControl& c, const TDesignValue& v) { c.SetTabStop(v.Bool()); });
-
   EventProp<TControl, TNotifyEvent>(r, "OnClick",
                                     [](TControl& c, const TNotifyEvent& e) { c.OnClick = e; });
   EventProp<TControl, TMouseEvent>(r, "OnMouseDown",
@@ -101,13 +85,19 @@ void RegisterControlProperties(TDesignRegistry& r) {
                                    [](TControl& c, const TMouseEvent& e) { c.OnMouseUp = e; });
   EventProp<TControl, TMouseMoveEvent>(
       r, "OnMouseMove", [](TControl& c, const TMouseMoveEvent& e) { c.OnMouseMove = e; });
+
+  Prop<TWinControl>(r, "TabOrder",
+                    [](TWinControl& c, const TDesignValue& v) { c.SetTabOrder(v.Int()); });
+  Prop<TWinControl>(r, "TabStop",
+                    [](TWinControl& c, const TDesignValue& v) { c.SetTabStop(v.Bool()); });
   EventProp<TWinControl, TKeyEvent>(r, "OnKeyDown",
                                     [](TWinControl& c, const TKeyEvent& e) { c.OnKeyDown = e; });
   EventProp<TWinControl, TKeyEvent>(r, "OnKeyUp",
                                     [](TWinControl& c, const TKeyEvent& e) { c.OnKeyUp = e; });
 }
 
-void RegisterFormProperties(TDesignRegistry& r) {
+void RegisterForm(TDesignRegistry& r) {
+  r.RegisterBase<TForm, TWinControl>("TForm");
   Prop<TForm>(r, "ClientWidth", [](TForm& f, const TDesignValue& v) { f.SetClientWidth(v.Int()); });
   Prop<TForm>(r, "ClientHeight",
               [](TForm& f, const TDesignValue& v) { f.SetClientHeight(v.Int()); });
@@ -132,23 +122,32 @@ void RegisterFormProperties(TDesignRegistry& r) {
                                 [](TForm& f, const TCloseEvent& e) { f.OnClose = e; });
 }
 
-void RegisterSimpleControls(TDesignRegistry& r) {
-  Register<TPanel>(r, "TPanel");
-  Register<TLabel>(r, "TLabel");
-  Register<TImage>(r, "TImage");
-  Register<TTimer>(r, "TTimer");
+void RegisterPanel(TDesignRegistry& r) {
+  r.RegisterClass<TPanel, TWinControl>("TPanel");
   Prop<TPanel>(r, "BevelOuter", [](TPanel& p, const TDesignValue& v) {
     p.SetBevelOuter(DesignEnum<TBevelCut>(
         v, {{"bvNone", bvNone}, {"bvLowered", bvLowered}, {"bvRaised", bvRaised}}));
   });
+}
+
+void RegisterLabel(TDesignRegistry& r) {
+  r.RegisterClass<TLabel, TControl>("TLabel");
   Prop<TLabel>(r, "Transparent",
                [](TLabel& l, const TDesignValue& v) { l.SetTransparent(v.Bool()); });
   Prop<TLabel>(r, "AutoSize", [](TLabel& l, const TDesignValue& v) { l.SetAutoSize(v.Bool()); });
+}
+
+void RegisterImage(TDesignRegistry& r) {
+  r.RegisterClass<TImage, TControl>("TImage");
   for (const char* off : {"Center", "Stretch", "Proportional", "AutoSize", "Transparent"}) {
     Prop<TImage>(r, off, [](TImage&, const TDesignValue& v) {
       if (v.Bool()) throw EDesignError("only false is supported");
     });
   }
+}
+
+void RegisterTimer(TDesignRegistry& r) {
+  r.RegisterClass<TTimer, TComponent>("TTimer");
   Prop<TTimer>(r, "Enabled", [](TTimer& t, const TDesignValue& v) { t.SetEnabled(v.Bool()); });
   Prop<TTimer>(r, "Interval", [](TTimer& t, const TDesignValue& v) {
     t.SetInterval(static_cast<uint32_t>(v.Int()));
@@ -157,17 +156,18 @@ void RegisterSimpleControls(TDesignRegistry& r) {
                                   [](TTimer& t, const TNotifyEvent& e) { t.SetOnTimer(e); });
 }
 
-void RegisterRichControls(TDesignRegistry& r) {
-  Register<TListBox>(r, "TListBox");
-  Register<TFlatEdit>(r, "TFlatEdit");
-  Register<TFlatSpeedButton>(r, "TFlatSpeedButton");
-  Register<TJvDisplayMemo>(r, "TJvDisplayMemo");
+void RegisterListBox(TDesignRegistry& r) {
+  r.RegisterClass<TListBox, TWinControl>("TListBox");
   Prop<TListBox>(r, "ItemHeight",
                  [](TListBox& l, const TDesignValue& v) { l.SetItemHeight(v.Int()); });
   Prop<TListBox>(r, "BorderStyle", [](TListBox& l, const TDesignValue& v) {
     l.SetBorderStyle(
         DesignEnum<TListBorderStyle>(v, {{"bsNone", bsListNone}, {"bsSingle", bsListSingle}}));
   });
+}
+
+void RegisterFlatEdit(TDesignRegistry& r) {
+  r.RegisterClass<TFlatEdit, TWinControl>("TFlatEdit");
   Prop<TFlatEdit>(r, "Text", [](TFlatEdit& e, const TDesignValue& v) { e.SetText(v.Str()); });
   Prop<TFlatEdit>(r, "CharCase", [](TFlatEdit& e, const TDesignValue& v) {
     e.SetCharCase(DesignEnum<TEditCharCase>(
@@ -181,6 +181,10 @@ void RegisterRichControls(TDesignRegistry& r) {
                   [](TFlatEdit& e, const TDesignValue& v) { e.SetColorFlat(DesignColor(v)); });
   EventProp<TFlatEdit, TNotifyEvent>(
       r, "OnEditWithoutKey", [](TFlatEdit& e, const TNotifyEvent& h) { e.OnEditWithoutKey = h; });
+}
+
+void RegisterFlatSpeedButton(TDesignRegistry& r) {
+  r.RegisterClass<TFlatSpeedButton, TControl>("TFlatSpeedButton");
   Prop<TFlatSpeedButton>(r, "ColorFocused", [](TFlatSpeedButton& b, const TDesignValue& v) {
     b.SetColorFocused(DesignColor(v));
   });
@@ -196,6 +200,10 @@ void RegisterRichControls(TDesignRegistry& r) {
   Prop<TFlatSpeedButton>(r, "ColorDown", [](TFlatSpeedButton& b, const TDesignValue& v) {
     b.SetColorDown(DesignColor(v));
   });
+}
+
+void RegisterDisplayMemo(TDesignRegistry& r) {
+  r.RegisterClass<TJvDisplayMemo, TWinControl>("TJvDisplayMemo");
   Prop<TJvDisplayMemo>(r, "BorderStyle", [](TJvDisplayMemo& m, const TDesignValue& v) {
     m.SetBorderStyle(
         DesignEnum<TMemoBorderStyle>(v, {{"bsNone", bsMemoNone}, {"bsSingle", bsMemoSingle}}));
@@ -215,8 +223,15 @@ void RegisterRichControls(TDesignRegistry& r) {
 }  // namespace
 
 void RegisterStandardClasses(TDesignRegistry& registry) {
-  RegisterFormProperties(registry);
-  RegisterControlProperties(registry);
-  RegisterSimpleControls(registry);
-  RegisterRichControls(registry);
+  // Bases before the classes below them.
+  RegisterControl(registry);
+  RegisterForm(registry);
+  RegisterPanel(registry);
+  RegisterLabel(registry);
+  RegisterImage(registry);
+  RegisterTimer(registry);
+  RegisterListBox(registry);
+  RegisterFlatEdit(registry);
+  RegisterFlatSpeedButton(registry);
+  RegisterDisplayMemo(registry);
 }

@@ -237,27 +237,22 @@ class Parser {
   int depth_ = 0;
 };
 
-void ApplyProperties(TComponent& target, const TDesignObject& object, const THandlerTable& handlers,
+// registeredClass is the class the target was made as: the form's own class is not registered,
+// the form is a TForm.
+void ApplyProperties(TComponent& target, const std::string& registeredClass,
+                     const TDesignObject& object, const THandlerTable& handlers,
                      const std::string& source) {
   for (const TDesignProperty& property : object.properties) {
-    const auto* setters = TDesignRegistry::Instance().Setters(property.name);
-    bool applied = false;
+    const auto* setter = TDesignRegistry::Instance().FindSetter(registeredClass, property.name);
+    if (setter == nullptr) {
+      Fail(source, property.line,
+           "unknown property '" + property.name + "' of " + object.className);
+    }
     try {
-      if (setters != nullptr) {
-        for (const auto& setter : *setters) {
-          if (setter(target, property.value, handlers)) {
-            applied = true;
-            break;
-          }
-        }
-      }
+      (*setter)(target, property.value, handlers);
     } catch (const EDesignError& e) {
       Fail(source, property.line,
            "property '" + property.name + "' of '" + object.name + "': " + e.what());
-    }
-    if (!applied) {
-      Fail(source, property.line,
-           "unknown property '" + property.name + "' of " + object.className);
     }
   }
 }
@@ -275,7 +270,7 @@ void CreateChildren(TForm& form, TWinControl* parent, const TDesignObject& objec
       if (parent == nullptr) Fail(source, child.line, child.name + " needs a parent control");
       control->SetParent(parent);
     }
-    ApplyProperties(*component, child, handlers, source);
+    ApplyProperties(*component, child.className, child, handlers, source);
     if (!child.children.empty()) {
       auto* container = dynamic_cast<TWinControl*>(component);
       if (container == nullptr) Fail(source, child.line, child.name + " cannot hold controls");
@@ -323,7 +318,7 @@ void LoadDesign(TForm& form, const TDesignObject& root, const THandlerTable& han
   form.SetName(root.name);
   form.SetLoading(true);
   std::vector<TComponent*> created;
-  ApplyProperties(form, root, handlers, source);
+  ApplyProperties(form, "TForm", root, handlers, source);
   CreateChildren(form, &form, root, handlers, source, created);
   for (TComponent* component : created) component->Loaded();
   form.Loaded();
@@ -338,23 +333,42 @@ TDesignRegistry::TDesignRegistry() {
   RegisterStandardClasses(*this);
 }
 
-void TDesignRegistry::RegisterClass(const std::string& name, Factory factory) {
-  classes_[name] = std::move(factory);
+void TDesignRegistry::AddClass(std::type_index type, const TClassEntry* base,
+                               const std::string& name, Factory factory) {
+  auto [it, added] = byType_.try_emplace(type, TClassEntry{type, base, factory, {}});
+  if (!added) {
+    it->second.base = base;
+    it->second.factory = factory;
+  }
+  byName_[name] = &it->second;
 }
 
-void TDesignRegistry::RegisterProperty(const std::string& name, Setter setter) {
-  properties_[name].push_back(std::move(setter));
+void TDesignRegistry::AddProperty(std::type_index type, const std::string& name, Setter setter) {
+  Entry(type).setters[name] = std::move(setter);
+}
+
+TDesignRegistry::TClassEntry& TDesignRegistry::Entry(std::type_index type) {
+  const auto it = byType_.find(type);
+  // A property or a base named before its class: a mistake in our own registration code.
+  if (it == byType_.end()) throw EDesignError(std::string("class not registered: ") + type.name());
+  return it->second;
 }
 
 TComponent* TDesignRegistry::Create(const std::string& className, TComponent* owner) const {
-  const auto it = classes_.find(className);
-  return it == classes_.end() ? nullptr : it->second(owner);
+  const auto it = byName_.find(className);
+  if (it == byName_.end() || it->second->factory == nullptr) return nullptr;
+  return it->second->factory(owner);
 }
 
-const std::vector<TDesignRegistry::Setter>* TDesignRegistry::Setters(
-    const std::string& property) const {
-  const auto it = properties_.find(property);
-  return it == properties_.end() ? nullptr : &it->second;
+const TDesignRegistry::Setter* TDesignRegistry::FindSetter(const std::string& className,
+                                                           const std::string& property) const {
+  const auto it = byName_.find(className);
+  if (it == byName_.end()) return nullptr;
+  for (const TClassEntry* entry = it->second; entry != nullptr; entry = entry->base) {
+    const auto setter = entry->setters.find(property);
+    if (setter != entry->setters.end()) return &setter->second;
+  }
+  return nullptr;
 }
 
 TColor DesignColor(const TDesignValue& value) {

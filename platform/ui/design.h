@@ -4,9 +4,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeindex>
 #include <variant>
 #include <vector>
 
+#include "platform/core/exceptions.h"
 #include "platform/ui/events.h"
 
 class TComponent;
@@ -55,22 +58,84 @@ using THandlerTable = std::map<std::string, THandler>;
 void LoadDesign(TForm& form, const TDesignObject& root, const THandlerTable& handlers,
                 const std::string& source);
 
-// The registry of the classes and properties a design may name.
+// The registry of the classes a design may name and of their properties. A property belongs to
+// the class that registered it and to every class below it; a class's own setter for a name
+// takes the place of its ancestors' one.
 class TDesignRegistry {
  public:
-  using Factory = std::function<TComponent*(TComponent* owner)>;
-  using Setter = std::function<bool(TComponent& target, const TDesignValue& value,
+  using Setter = std::function<void(TComponent& target, const TDesignValue& value,
                                     const THandlerTable& handlers)>;
 
   static TDesignRegistry& Instance();
-  void RegisterClass(const std::string& name, Factory factory);
-  // A setter returns false when it does not apply to the target's class.
-  void RegisterProperty(const std::string& name, Setter setter);
+
+  // A class a design may create. Base is the nearest registered class it derives from (void for
+  // none); its properties apply to T too. Registering a name again replaces it.
+  template <typename T, typename Base>
+  void RegisterClass(const std::string& name) {
+    AddClass<T, Base>(name, [](TComponent* owner) -> TComponent* { return new T(owner); });
+  }
+  // A class whose properties its descendants share but that a design cannot create.
+  template <typename T, typename Base>
+  void RegisterBase(const std::string& name) {
+    AddClass<T, Base>(name, nullptr);
+  }
+
+  // A property of T (registered before), set by apply(T&, value).
+  template <typename T, typename F>
+  void RegisterProperty(const std::string& name, F apply) {
+    AddProperty(typeid(T), name,
+                [apply](TComponent& c, const TDesignValue& v, const THandlerTable&) {
+                  apply(static_cast<T&>(c), v);
+                });
+  }
+  // An event of T, bound to the handler the design names; the handler must be an Event.
+  template <typename T, typename Event, typename F>
+  void RegisterEvent(const std::string& name, F assign);
+
+  // nullptr for a name no class registered, or one only a base has.
   TComponent* Create(const std::string& className, TComponent* owner) const;
-  const std::vector<Setter>* Setters(const std::string& property) const;
+  // The setter className's objects take for a property; nullptr when neither the class nor any
+  // class above it has one.
+  const Setter* FindSetter(const std::string& className, const std::string& property) const;
 
  private:
+  using Factory = TComponent* (*)(TComponent* owner);
+  struct TClassEntry {
+    std::type_index type;
+    const TClassEntry* base;
+    Factory factory;
+    std::map<std::string, Setter> setters;
+  };
+
   TDesignRegistry();
-  std::map<std::string, Factory> classes_;
-  std::map<std::string, std::vector<Setter>> properties_;
+  template <typename T, typename Base>
+  void AddClass(const std::string& name, Factory factory) {
+    static_assert(std::is_base_of_v<TComponent, T>);
+    static_assert(std::is_void_v<Base> || std::is_base_of_v<Base, T>,
+                  "a class's base must be one of its ancestors");
+    const TClassEntry* base = nullptr;
+    if constexpr (!std::is_void_v<Base>) base = &Entry(typeid(Base));
+    AddClass(typeid(T), base, name, factory);
+  }
+  void AddClass(std::type_index type, const TClassEntry* base, const std::string& name,
+                Factory factory);
+  void AddProperty(std::type_index type, const std::string& name, Setter setter);
+  TClassEntry& Entry(std::type_index type);
+
+  // Entries never move once made: the map's nodes stay where they are.
+  std::map<std::type_index, TClassEntry> byType_;
+  std::map<std::string, TClassEntry*> byName_;
 };
+
+template <typename T, typename Event, typename F>
+void TDesignRegistry::RegisterEvent(const std::string& name, F assign) {
+  AddProperty(typeid(T), name,
+              [assign](TComponent& c, const TDesignValue& v, const THandlerTable& handlers) {
+                const auto it = handlers.find(v.Ident());
+                if (it == handlers.end()) throw EDesignError("no handler " + v.Ident());
+                const Event* handler = std::get_if<Event>(&it->second);
+                if (handler == nullptr)
+                  throw EDesignError("handler " + v.Ident() + " does not fit the event");
+                assign(static_cast<T&>(c), *handler);
+              });
+}

@@ -18,15 +18,3 @@ E DesignEnum(const TDesignValue& value, const std::map<std::string, E>& names) {
   if (it == names.end()) throw EDesignError("unknown value " + value.Ident());
   return it->second;
 }
-
-// Registers a property setter that applies to objects of class T.
-template <typename T, typename F>
-void RegisterSetter(TDesignRegistry& registry, const char* name, F apply) {
-  registry.RegisterProperty(name,
-                            [apply](TComponent& c, const TDesignValue& v, const THandlerTable&) {
-                              auto* target = dynamic_cast<T*>(&c);
-                              if (target == nullptr) return false;
-                              apply(*target, v);
-                              return true;
-                            });
-}
