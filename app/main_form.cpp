@@ -82,6 +82,14 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   Image1 = Find<TImage>(*this, "Image1");
   Timer1 = Find<TTimer>(*this, "Timer1");
   Timer2 = Find<TTimer>(*this, "Timer2");
+
+  // The pane selects no text, so its menu copies the entry shown as a whole.
+  wynMenu = new TPopupMenu(this);
+  wynMenu->AddItem("Kopiuj opis", [this](TObject*) { wyn->CopyToClipboard(); });
+  wynMenu->OnPopup = [this](TObject*) { wynMenu->SetItemEnabled(0, !wyn->Text().empty()); };
+  wynMenu->Font().Assign(szuk->Font());
+  wynMenu->SetColor(szuk->ColorFlat());
+  wyn->SetPopupMenu(wynMenu);
 }
 
 std::array<TControl*, 10> TForm1::WorkingControls() const {

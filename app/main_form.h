@@ -12,6 +12,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/list_box.h"
 #include "platform/ui/panel.h"
+#include "platform/ui/popup_menu.h"
 #include "platform/ui/timer.h"
 
 class TScrollingText;
@@ -47,6 +48,8 @@ class TForm1 : public TForm {
   TImage* Image1 = nullptr;
   TTimer* Timer1 = nullptr;
   TTimer* Timer2 = nullptr;
+  // The description pane's menu: it copies the entry shown.
+  TPopupMenu* wynMenu = nullptr;
 
   void FormCreate(TObject* sender);
   void FormClose(TObject* sender, TCloseAction& action);

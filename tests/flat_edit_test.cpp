@@ -604,7 +604,7 @@ TEST_F(FieldMenu, UndoFromTheMenuAndTheKeyboard) {
   Form1->szuk->SelectAll();
   app.Backend().SetClipboardText("kot");
   // Shift+F10 opens the menu at the caret; the keys choose "Wklej".
-  Press(121, ssShift);
+  Press(VK::F10, ssShift);
   ASSERT_TRUE(Menu().IsOpen());
   for (int i = 0; i < 4; ++i) KeyEvent(TInputEvent::KeyDown, VK::Down);
   ASSERT_EQ(Menu().HotIndex(), kPaste);

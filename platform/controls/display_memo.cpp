@@ -4,6 +4,8 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/graphics/font_engine.h"
+#include "platform/ui/application.h"
+#include "platform/ui/popup_menu.h"
 
 namespace {
 constexpr int kLeftMargin = 2;
@@ -278,6 +280,8 @@ void TJvDisplayMemo::MouseUp(TMouseButton button, TShiftState shift, int x, int 
     scrollBar_.MouseUp();
     return;
   }
+  if (button == mbRight && popupMenu_ != nullptr && ClientRect().Contains(x, y))
+    popupMenu_->Popup(*this, x, y);
   TWinControl::MouseUp(button, shift, x, y);
 }
 
@@ -285,8 +289,21 @@ void TJvDisplayMemo::MouseWheel(int delta) {
   SetTopLine(topLine_ - kWheelLines * delta);
 }
 
+void TJvDisplayMemo::CopyToClipboard() {
+  if (!text_.empty() && Application.HasBackend()) Application.Backend().SetClipboardText(text_);
+}
+
 void TJvDisplayMemo::KeyDown(uint16_t& key, TShiftState shift) {
   TWinControl::KeyDown(key, shift);
+  const bool ctrl = (shift & ssCtrl) != 0;
+  if (ctrl && (key == 'C' || key == VK::Insert)) {
+    CopyToClipboard();
+    return;
+  }
+  if (key == VK::F10 && (shift & ssShift) && popupMenu_ != nullptr) {
+    popupMenu_->Popup(*this, kLeftMargin, 0);
+    return;
+  }
   switch (key) {
     case VK::Prior:
       SetTopLine(topLine_ - PageLines());

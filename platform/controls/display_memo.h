@@ -14,6 +14,8 @@ enum TMemoBorderStyle { bsMemoNone, bsMemoSingle };
 // A word-wrapping, read-only text pane that never shows a caret. With the focus, the paging and
 // arrow keys scroll it; every other key and typed character is ignored, and the mouse cannot
 // select text. Its text is set as a whole.
+class TPopupMenu;
+
 class TJvDisplayMemo : public TWinControl {
  public:
   explicit TJvDisplayMemo(TComponent* owner);
@@ -30,6 +32,11 @@ class TJvDisplayMemo : public TWinControl {
   void SetScrollBars(TScrollStyle scrollBars);
   TMemoBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TMemoBorderStyle style);
+  // The menu a right click (or Shift+F10) opens; nullptr for none.
+  TPopupMenu* PopupMenu() const { return popupMenu_; }
+  void SetPopupMenu(TPopupMenu* menu) { popupMenu_ = menu; }
+  // With no selection to copy, the pane copies its whole text; Ctrl+C and Ctrl+Insert do this.
+  void CopyToClipboard();
 
   // The lines as shown, after wrapping.
   int LineCount();
@@ -90,4 +97,5 @@ class TJvDisplayMemo : public TWinControl {
   int layoutWidth_ = 0;
   int widestLine_ = 0;
   TScrollBarPainter scrollBar_;
+  TPopupMenu* popupMenu_ = nullptr;
 };

@@ -14,8 +14,6 @@ namespace {
 constexpr int kFrame = 3;
 constexpr int kTextMargin = 1;
 constexpr uint32_t kCaretBlinkMs = 530;
-constexpr uint16_t kF10 = 121;
-
 // The context menu's rows.
 enum { miUndo, miSeparator1, miCut, miCopy, miPaste, miDelete, miSeparator2, miSelectAll };
 // The usual double-click time and how far the pointer may wander between the presses.
@@ -481,7 +479,7 @@ void TFlatEdit::KeyDown(uint16_t& key, TShiftState shift) {
       if (!ctrl) return;
       Undo();
       break;
-    case kF10:
+    case VK::F10:
       if (!extend) return;
       ShowContextMenu(kFrame + kTextMargin - scroll_ +
                           TFontFace::For(Font()).TextWidth(
