@@ -211,7 +211,7 @@ class HeldFile {
  public:
   HeldFile(const std::string& path, int operation) : fd_(open(path.c_str(), O_RDWR)) {
     EXPECT_GE(fd_, 0);
-    EXPECT_EQ(flock(fd_, operation), 0);
+    EXPECT_EQ(flock(fd_, operation | LOCK_NB), 0) << "the file is free to take";
   }
   ~HeldFile() {
     Join();
@@ -238,41 +238,34 @@ class HeldFile {
   std::thread releaser_;
 };
 
+// A file left by another instance, private to the user as ours are.
+std::string TheirFile(const std::string& path, const std::string& content) {
+  std::ofstream(path) << content;
+  chmod(path.c_str(), 0600);
+  return path;
+}
+
 TEST(TempFiles, AFileHeldForAMomentIsWaitedFor) {
   THeadlessApp app;
-  const std::string path = app.TempDir() + "/shared.tmp";
-  TCustomMemoryStream("ours", 4).SaveToFile(path);
+  const std::string path = TheirFile(app.TempDir() + "/shared.tmp", "theirs");
   {
     HeldFile other(path, LOCK_EX);
     other.ReleaseAfter(100);
-    EXPECT_EQ(ReadFileBytes(path), "ours") << "read once the writer let go";
-    other.Join();
+    EXPECT_EQ(ReadFileBytes(path), "theirs") << "read once the writer let go";
   }
   {
     HeldFile other(path, LOCK_SH);
     other.ReleaseAfter(100);
-    EXPECT_EQ(MessageOf<EFCreateError>([&] { TCustomMemoryStream("new", 3).SaveToFile(path); }),
+    EXPECT_EQ(MessageOf<EFCreateError>([&] { TCustomMemoryStream("ours", 4).SaveToFile(path); }),
               "(no failure)")
         << "written once the reader let go";
-    other.Join();
   }
-  EXPECT_EQ(Slurp(path), "new");
-}
-
-TEST(TempFiles, AFileRewrittenWhileWeWaitedForItIsNotRead) {
-  THeadlessApp app;
-  const std::string path = app.TempDir() + "/raced.tmp";
-  TCustomMemoryStream("ours", 4).SaveToFile(path);
-  HeldFile other(path, LOCK_EX);
-  other.ReleaseAfter(100, [&] { std::ofstream(path, std::ios::trunc) << "theirs"; });
-  EXPECT_EQ(MessageOf<EFOpenError>([&] { ReadFileBytes(path); }), "Cannot open file " + path);
-  other.Join();
+  EXPECT_EQ(Slurp(path), "ours");
 }
 
 TEST(TempFiles, AFileHeldForGoodStillFailsAfterABriefWait) {
   THeadlessApp app;
-  const std::string path = app.TempDir() + "/stuck.tmp";
-  TCustomMemoryStream("ours", 4).SaveToFile(path);
+  const std::string path = TheirFile(app.TempDir() + "/stuck.tmp", "theirs");
   HeldFile other(path, LOCK_EX);
   EXPECT_EQ(MessageOf<EFOpenError>([&] { ReadFileBytes(path); }), "Cannot open file " + path);
   EXPECT_EQ(MessageOf<EFCreateError>([&] { TCustomMemoryStream("x", 1).SaveToFile(path); }),
@@ -281,11 +274,76 @@ TEST(TempFiles, AFileHeldForGoodStillFailsAfterABriefWait) {
 
 TEST(TempFiles, AFileDeletedByItsHolderWhileWeWaitedIsMadeAfresh) {
   THeadlessApp app;
-  const std::string path = app.TempDir() + "/gone.tmp";
-  TCustomMemoryStream("theirs", 6).SaveToFile(path);
+  const std::string path = TheirFile(app.TempDir() + "/gone.tmp", "theirs");
   HeldFile other(path, LOCK_EX);
   other.ReleaseAfter(100, [&] { fs::remove(path); });
   TCustomMemoryStream("ours", 4).SaveToFile(path);
   other.Join();
   EXPECT_EQ(ReadFileBytes(path), "ours") << "written where the name leads, not into the lost file";
 }
+
+// Between our writing and our reading another instance must not rewrite the file: we would then
+// refuse it as not ours and start with an empty list. It waits until we have deleted it.
+TEST(TempFiles, AFileWeWroteStaysOursUntilWeDeleteIt) {
+  THeadlessApp app;
+  const std::string path = app.TempDir() + "/ours.tmp";
+  TCustomMemoryStream("ours", 4).SaveToFile(path);
+  const int other = open(path.c_str(), O_RDWR);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << "another writer has to wait";
+  EXPECT_EQ(flock(other, LOCK_SH | LOCK_NB), 0) << "readers do not";
+  flock(other, LOCK_UN);
+  close(other);
+  EXPECT_EQ(ReadFileBytes(path), "ours");
+  TCustomMemoryStream("again", 5).SaveToFile(path);
+  EXPECT_EQ(ReadFileBytes(path), "again") << "our own file is ours to replace";
+  EXPECT_TRUE(DeleteFile(path));
+  const std::string next = TheirFile(path, "next");
+  HeldFile another(next, LOCK_EX);  // free once the name is gone
+}
+
+// The checks are made again once the lock is held: while we waited, the holder may have given
+// the file a second name leading to a file of the user's.
+struct LinkedMeanwhileCase {
+  const char* name;
+  std::function<void(const std::string& path)> action;
+  std::string message;
+};
+
+void PrintTo(const LinkedMeanwhileCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class LinkedWhileWeWaited : public testing::TestWithParam<LinkedMeanwhileCase> {};
+
+TEST_P(LinkedWhileWeWaited, IsRefusedOnTheSecondLook) {
+  const LinkedMeanwhileCase& c = GetParam();
+  THeadlessApp app;
+  const std::string path = TheirFile(app.TempDir() + "/opdata.tmp", "the user's own text");
+  HeldFile other(path, LOCK_EX);
+  other.ReleaseAfter(100, [&] { fs::create_hard_link(path, app.TempDir() + "/notes.txt"); });
+  std::string message = "(no failure)";
+  try {
+    c.action(path);
+  } catch (const EFCreateError& e) {
+    message = e.Message();
+  } catch (const EFOpenError& e) {
+    message = e.Message();
+  }
+  other.Join();
+  EXPECT_EQ(message, c.message + path);
+  EXPECT_EQ(Slurp(app.TempDir() + "/notes.txt"), "the user's own text");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TempFiles, LinkedWhileWeWaited,
+    testing::Values(LinkedMeanwhileCase{"Write",
+                                        [](const std::string& p) {
+                                          TCustomMemoryStream("x", 1).SaveToFile(p);
+                                        },
+                                        "Cannot create file "},
+                    LinkedMeanwhileCase{"Read", [](const std::string& p) { ReadFileBytes(p); },
+                                        "Cannot open file "}),
+    [](const testing::TestParamInfo<LinkedMeanwhileCase>& info) {
+      return std::string(info.param.name);
+    });

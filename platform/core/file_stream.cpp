@@ -33,6 +33,21 @@ std::map<std::string, FileIdentity>& WrittenFiles() {
   return files;
 }
 
+// A file this process wrote stays locked for reading until it deletes it, so another instance
+// started at the same moment cannot rewrite it between our writing and our reading; that
+// instance waits for the delete and then makes a file of its own.
+std::map<std::string, int>& HeldFiles() {
+  static std::map<std::string, int> files;
+  return files;
+}
+
+void LetGo(const std::string& path) {
+  const auto held = HeldFiles().find(path);
+  if (held == HeldFiles().end()) return;
+  close(held->second);
+  HeldFiles().erase(held);
+}
+
 // A file with a second name is refused too: writing through it would overwrite whatever file of
 // the user's that other name belongs to.
 bool IsOurRegularFile(const struct stat& st) {
@@ -42,7 +57,7 @@ bool IsOurRegularFile(const struct stat& st) {
 // Another instance starting at the same moment holds the file only for the few milliseconds it
 // takes to write or read it: wait that long rather than fail, but no longer, so a file held for
 // good still fails as it always did.
-constexpr int kLockWaitMs = 400;
+constexpr int kLockWaitMs = 800;
 constexpr int kLockPollMs = 5;
 
 bool LockWithin(int fd, int operation) {
@@ -84,6 +99,8 @@ int OpenOrCreate(const std::string& path) {
 }
 
 int OpenForWriting(const std::string& path) {
+  // Our own earlier file under this name is being replaced.
+  LetGo(path);
   // A holder that deletes the file while we wait for it sends us round once more.
   for (int attempt = 0; attempt < 3; ++attempt) {
     const int fd = OpenOrCreate(path);
@@ -146,7 +163,15 @@ TFileStream::TFileStream(const std::string& path, TFileMode mode) : mode_(mode),
 TFileStream::~TFileStream() {
   if (fd_ < 0) return;
   struct stat st {};
-  if (mode_ == fmCreate && fstat(fd_, &st) == 0) WrittenFiles()[path_] = IdentityOf(st);
+  if (mode_ == fmCreate && fstat(fd_, &st) == 0) {
+    WrittenFiles()[path_] = IdentityOf(st);
+    // From writing to reading: the lock goes from exclusive to shared on the same descriptor,
+    // never free in between for long enough to matter.
+    if (flock(fd_, LOCK_SH | LOCK_NB) == 0) {
+      HeldFiles()[path_] = fd_;
+      return;
+    }
+  }
   close(fd_);
 }
 
@@ -184,10 +209,12 @@ int64_t TFileStream::Size() const {
 
 bool DeleteFile(const std::string& path) {
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0 || !IsOurRegularFile(st)) return false;
-  if (unlink(path.c_str()) != 0) return false;
-  WrittenFiles().erase(path);
-  return true;
+  const bool gone =
+      lstat(path.c_str(), &st) == 0 && IsOurRegularFile(st) && unlink(path.c_str()) == 0;
+  // Released only once the name is gone, so a waiting instance finds no file of ours to rewrite.
+  LetGo(path);
+  if (gone) WrittenFiles().erase(path);
+  return gone;
 }
 
 std::string ReadFileBytes(const std::string& path) {

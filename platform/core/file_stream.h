@@ -10,7 +10,7 @@ enum TFileMode { fmCreate, fmOpenRead };
 // new files are private (0600), a file that is not a regular file of ours with a single name is
 // refused, and the sharing rules (exclusive while writing, shared while reading) hold between
 // processes through advisory locks. A file this process wrote is only read back if it is still
-// the same file.
+// the same file, and stays locked for reading until this process deletes it.
 class TFileStream : public TStream {
  public:
   TFileStream(const std::string& path, TFileMode mode);
