@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <optional>
 
+#include "platform/backend/sdl/mouse_buttons.h"
 #include "platform/backend/sdl/surface_copy.h"
 #include "platform/core/cp1250.h"
 #include "platform/graphics/bitmap.h"
@@ -158,18 +160,22 @@ TShiftState ShiftOf(Uint16 mod) {
   return shift;
 }
 
-TShiftState ButtonsOf(Uint32 state) {
-  TShiftState shift = 0;
-  if (state & SDL_BUTTON_LMASK) shift |= ssLeft;
-  if (state & SDL_BUTTON_RMASK) shift |= ssRight;
-  if (state & SDL_BUTTON_MMASK) shift |= ssMiddle;
-  return shift;
-}
+// Dragging and placing the window need X11; said with every failure to reach it.
+constexpr const char* kNeedsX11 = "; Onirka needs an X11 display (XWayland on a Wayland desktop)";
 
-TMouseButton ButtonOf(Uint8 button) {
-  if (button == SDL_BUTTON_RIGHT) return mbRight;
-  if (button == SDL_BUTTON_MIDDLE) return mbMiddle;
-  return mbLeft;
+// Says plainly when there is no X server to talk to, before SDL gives a vaguer answer.
+bool OpenDisplayCheck(std::string& error) {
+  const char* name = std::getenv("DISPLAY");
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    error = name == nullptr || *name == '\0'
+                ? std::string("cannot open the window: DISPLAY is not set")
+                : std::string("cannot open the window: no X server answers at DISPLAY=") + name;
+    error += kNeedsX11;
+    return false;
+  }
+  XCloseDisplay(display);
+  return true;
 }
 
 }  // namespace
@@ -287,7 +293,7 @@ bool TSdlBackend::Impl::PollDrag(TInputEvent& out) {
   out.window = dragWindow;
   out.x = rootX - pos.X;
   out.y = rootY - pos.Y;
-  out.shift = ButtonsOf(buttons) | ShiftOf(static_cast<Uint16>(SDL_GetModState()));
+  out.shift = HeldButtonsOf(buttons) | ShiftOf(static_cast<Uint16>(SDL_GetModState()));
   return true;
 }
 
@@ -328,6 +334,11 @@ bool TSdlBackend::Impl::Translate(const SDL_Event& e, TInputEvent& out) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEMOTION: {
+      std::optional<TMouseButton> button;
+      if (e.type != SDL_MOUSEMOTION) {
+        button = MouseButtonOf(e.button.button);
+        if (!button) return false;
+      }
       const Uint32 id = e.type == SDL_MOUSEMOTION ? e.motion.windowID : e.button.windowID;
       const auto it = windows.find(id);
       if (it == windows.end()) return false;
@@ -361,21 +372,21 @@ bool TSdlBackend::Impl::Translate(const SDL_Event& e, TInputEvent& out) {
       out.shift = ShiftOf(static_cast<Uint16>(SDL_GetModState()));
       if (e.type == SDL_MOUSEMOTION) {
         out.kind = TInputEvent::MouseMove;
-        out.shift |= ButtonsOf(e.motion.state);
+        out.shift |= HeldButtonsOf(e.motion.state);
       } else {
         out.kind = e.type == SDL_MOUSEBUTTONDOWN ? TInputEvent::MouseDown : TInputEvent::MouseUp;
-        out.button = ButtonOf(e.button.button);
+        out.button = *button;
         const Uint32 mask = SDL_BUTTON(e.button.button);
         // The last stretch of a drag may have had no motion event of its own: deliver it
         // before the release, with the button still held.
         if (e.type == SDL_MOUSEBUTTONUP && pointerMoved && heldButtons != 0) {
           TInputEvent move = out;
           move.kind = TInputEvent::MouseMove;
-          move.shift |= ButtonsOf(heldButtons);
+          move.shift |= HeldButtonsOf(heldButtons);
           pending.push_back(move);
         }
         heldButtons = e.type == SDL_MOUSEBUTTONDOWN ? (heldButtons | mask) : (heldButtons & ~mask);
-        out.shift |= ButtonsOf(heldButtons);
+        out.shift |= HeldButtonsOf(heldButtons);
         if (!pending.empty()) {
           pending.push_back(out);
           out = pending.front();
@@ -425,12 +436,21 @@ std::unique_ptr<TSdlBackend> TSdlBackend::Open(std::string& error) {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_PING, "1");
+  // A small tool must not keep the screen saver and the screen lock away, nor ask the
+  // compositor to step aside; SDL does both by default.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // Dragging and placing the window need X11 (XWayland on a Wayland desktop). Without an X
+  // server SDL would fall through to drivers that show nothing, and the program would run on
+  // unseen, so neither the environment nor anything else may choose another driver.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+  if (!OpenDisplayCheck(error)) return nullptr;
   // Before SDL_Init: SDL keeps the handler it finds and puts it back before closing its
   // connections, which is when such an error is read.
   previousXErrorHandler = XSetErrorHandler(IgnoreLateWakeup);
   XSetIOErrorHandler(DisplayLost);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = std::string("no display to open a window on (") + SDL_GetError() + ")";
+    error = std::string("SDL cannot use the X server (") + SDL_GetError() + ")" + kNeedsX11;
     return nullptr;
   }
   int depth = 0;

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# A good citizen of the desktop: a clear answer with no X server, no request to the compositor,
+# side buttons that do nothing.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+# --- no X server: one line on stderr and a failure status at once, whatever driver is asked ---
+nowhere=":$((200 + RANDOM % 50))"
+while read -r what env; do
+  started=$(date +%s.%N)
+  status=0
+  timeout 5 env $env "$ONIRKA" >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
+  took=$(echo "$(date +%s.%N) - $started" | bc)
+  [ "$status" != 0 ] && [ "$status" != 124 ] || fail "$what: status $status"
+  (( $(echo "$took < 1.0" | bc) )) || fail "$what: took $took s"
+  [ "$(wc -l <"$WORK/stderr")" = 1 ] || fail "$what: stderr is not one line: $(cat "$WORK/stderr")"
+  grep -q "X11" "$WORK/stderr" || fail "$what: the message does not say X11 is needed"
+  echo "$what: $(cat "$WORK/stderr")"
+done <<LIST
+unset -u DISPLAY
+nowhere DISPLAY=$nowhere
+another-driver DISPLAY=$nowhere SDL_VIDEODRIVER=dummy
+LIST
+
+# --- the compositor is left alone ---
+start_program
+sleep 3.5
+read -r x y _ _ < <(window_geometry)
+xprop -id "$WINDOW" _NET_WM_BYPASS_COMPOSITOR | grep -qE "not found|no such atom" ||
+  fail "asked the compositor to step aside: $(xprop -id "$WINDOW" _NET_WM_BYPASS_COMPOSITOR)"
+
+# --- a side button (8, "back") on "X" does nothing; the program keeps running ---
+xdotool mousemove $((x + 350)) $((y + 42)) click 8
+sleep 2.5
+kill -0 "$PROGRAM_PID" 2>/dev/null || fail "side button on X ended the program"
+[ "$(pixel $((x + 16)) $((y + 33)))" = "255 255 255" ] || fail "side button on X hid the controls"
+
+stop_program
+echo "PASS"
