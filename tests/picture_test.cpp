@@ -79,7 +79,7 @@ TEST(Picture, ADecodingErrorIsShownOnceFromThePainting) {
   EXPECT_EQ(app.Backend().Dialogs().size(), 1u) << "later paintings reuse what was decoded";
 }
 
-TEST(Picture, OnADenserScreenTheFormScalesButThePictureDoesNot) {
+TEST(Picture, OnADenserScreenThePictureScalesWithTheForm) {
   THeadlessApp app;
   app.Backend().SetPixelsPerInch(120);
   ResetProgramState();
@@ -91,8 +91,11 @@ TEST(Picture, OnADenserScreenTheFormScalesButThePictureDoesNot) {
   Form1->Show();
   auto* picture = dynamic_cast<TJPEGImage*>(Form1->Image1->Picture().Graphic());
   ASSERT_NE(picture, nullptr);
-  if (picture->Width() == 384) {
-    EXPECT_EQ(app.Backend().MainWindow()->screen.Pixel(400, 350) & 0xFFFFFF, 0u)
-        << "the small picture leaves the rest black";
+  // The picture's far corner lands in the window's far corner: no black band beside it.
+  const TPixel corner = picture->Bitmap().Pixel(383, 307) & 0xFFFFFF;
+  const TPixel shown = app.Backend().MainWindow()->screen.Pixel(479, 384) & 0xFFFFFF;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    EXPECT_NEAR(static_cast<int>((shown >> shift) & 0xFF),
+                static_cast<int>((corner >> shift) & 0xFF), 40);
   }
 }

@@ -163,7 +163,7 @@ void TJvDisplayMemo::Loaded() {
 TRect TJvDisplayMemo::TextRect() const {
   const int edge = borderStyle_ == bsMemoSingle ? TScrollBarPainter::kSunkenEdge : 0;
   TRect r{edge, edge, std::max(edge, Width() - edge), std::max(edge, Height() - edge)};
-  if (ScrollBarShown()) r.Right = std::max(r.Left, r.Right - TScrollBarPainter::kWidth);
+  if (ScrollBarShown()) r.Right = std::max(r.Left, r.Right - scrollBar_.Width());
   return r;
 }
 
@@ -233,7 +233,7 @@ void TJvDisplayMemo::ScrollSideways(int columns) {
 void TJvDisplayMemo::SyncScrollBar() {
   const TRect text = TextRect();
   const int edge = text.Top;
-  scrollBar_.SetBounds({text.Right, edge, text.Right + TScrollBarPainter::kWidth, Height() - edge});
+  scrollBar_.SetBounds({text.Right, edge, text.Right + scrollBar_.Width(), Height() - edge});
   scrollBar_.SetParams(LineCount(), PageLines(), topLine_);
 }
 

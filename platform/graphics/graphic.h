@@ -13,6 +13,9 @@ class TGraphic {
   virtual int Height() const = 0;
   virtual void LoadFromBytes(std::string bytes) = 0;
   virtual void Draw(TCanvas& canvas, int x, int y) = 0;
+  // Draws the picture magnified by m / d from the canvas's origin, smoothly, as much of it as
+  // fills width × height.
+  virtual void DrawScaled(TCanvas& canvas, int m, int d, int width, int height) = 0;
 };
 
 // Holds one graphic; the kind is chosen from the file name's extension.

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/core/exceptions.h"
+#include "platform/graphics/smooth_scale.h"
 
 namespace {
 
@@ -108,6 +109,7 @@ void TJPEGImage::LoadFromBytes(std::string bytes) {
   grayscale_ = info.grayscale;
   progressive_ = info.progressive;
   decoded_.reset();
+  scaled_.reset();
 }
 
 const TBitmap& TJPEGImage::Bitmap() {
@@ -135,4 +137,27 @@ void TJPEGImage::Draw(TCanvas& canvas, int x, int y) {
     throw;
   }
   canvas.Draw(x, y, *decoded_);
+}
+
+void TJPEGImage::DrawScaled(TCanvas& canvas, int m, int d, int width, int height) {
+  auto draw = [&] {
+    if (scaled_ == nullptr || scaledM_ != m || scaledD_ != d || scaled_->Width() != width ||
+        scaled_->Height() != height) {
+      scaled_ = ScaleSmooth(*decoded_, m, d, width, height);
+      scaledM_ = m;
+      scaledD_ = d;
+    }
+    canvas.Draw(0, 0, *scaled_);
+  };
+  if (decoded_ != nullptr) {
+    draw();
+    return;
+  }
+  try {
+    Bitmap();
+  } catch (const EJPEG&) {
+    draw();
+    throw;
+  }
+  draw();
 }

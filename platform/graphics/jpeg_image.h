@@ -19,6 +19,7 @@ class TJPEGImage : public TGraphic {
 
   void LoadFromBytes(std::string bytes) override;
   void Draw(TCanvas& canvas, int x, int y) override;
+  void DrawScaled(TCanvas& canvas, int m, int d, int width, int height) override;
   // Decodes now if not done yet; a decoding error is raised once, what was decoded is kept.
   const TBitmap& Bitmap();
 
@@ -29,4 +30,8 @@ class TJPEGImage : public TGraphic {
   bool grayscale_ = false;
   bool progressive_ = false;
   std::unique_ptr<TBitmap> decoded_;
+  // The last scaled drawing, made once and reused like the decoded image.
+  std::unique_ptr<TBitmap> scaled_;
+  int scaledM_ = 0;
+  int scaledD_ = 0;
 };

@@ -70,6 +70,9 @@ class TControl : public TComponent {
   virtual void MouseEnter() {}
   virtual void MouseLeave() {}
   virtual void Click();
+  // The form was scaled by m / d: places, sizes and fonts are done; this is for what a control
+  // draws at a scale of its own.
+  virtual void ChangeScale(int, int) {}
 
   TNotifyEvent OnClick;
   TMouseEvent OnMouseDown;

@@ -44,10 +44,13 @@ void TForm::SetBounds(int left, int top, int width, int height) {
 
 void TForm::Loaded() {
   TWinControl::Loaded();
-  // The design is drawn at its own resolution; on another screen everything but pictures scales.
+  // The design is drawn at its own resolution; on another screen everything scales with it.
   if (Application.HasBackend()) {
     const int ppi = SanePixelsPerInch(Application.Backend().PixelsPerInch());
-    if (ppi > 0 && ppi != pixelsPerInch_) ScaleBy(ppi, pixelsPerInch_);
+    if (ppi > 0 && ppi != pixelsPerInch_) {
+      ScaleBy(ppi, pixelsPerInch_);
+      pixelsPerInch_ = ppi;
+    }
   }
   AdjustSize();
 }
@@ -306,20 +309,33 @@ void TForm::HandleEvent(const TInputEvent& event) {
   }
 }
 
+// Each control keeps the scaled distance of all four of its edges from its parent's edges: a
+// child inset by one pixel into a panel, which shows as a frame, is then inset by the same
+// amount on every side, where scaling its place and size apart would round the far edges
+// differently (1 pixel on two sides and 2 on the others at 144 pixels per inch).
 void TForm::ScaleBy(int m, int d) {
   if (m == d) return;
-  auto scale = [&](auto&& self, TControl* control) -> void {
-    control->SetBounds(MulDiv(control->Left(), m, d), MulDiv(control->Top(), m, d),
-                       MulDiv(control->Width(), m, d), MulDiv(control->Height(), m, d));
+  auto scale = [&](auto&& self, TControl* control, TPoint oldParent, TPoint newParent) -> void {
+    const TPoint old{control->Width(), control->Height()};
+    const int left = MulDiv(control->Left(), m, d);
+    const int top = MulDiv(control->Top(), m, d);
+    const int right = MulDiv(oldParent.X - control->Left() - old.X, m, d);
+    const int bottom = MulDiv(oldParent.Y - control->Top() - old.Y, m, d);
+    control->SetBounds(left, top, std::max(0, newParent.X - left - right),
+                       std::max(0, newParent.Y - top - bottom));
     if (!control->ParentFont()) {
       control->Font().SetHeight(MulDiv(control->Font().Height(), m, d));
       control->SetParentFont(false);
     }
+    control->ChangeScale(m, d);
     if (auto* w = dynamic_cast<TWinControl*>(control)) {
-      for (TControl* child : w->Controls()) self(self, child);
+      const TPoint size{control->Width(), control->Height()};
+      for (TControl* child : w->Controls()) self(self, child, old, size);
     }
   };
-  for (TControl* child : Controls()) scale(scale, child);
+  const TPoint old{Width(), Height()};
   Font().SetHeight(MulDiv(Font().Height(), m, d));
   SetBounds(Left(), Top(), MulDiv(Width(), m, d), MulDiv(Height(), m, d));
+  const TPoint size{Width(), Height()};
+  for (TControl* child : Controls()) scale(scale, child, old, size);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/exceptions.h"
+#include "platform/graphics/font_engine.h"
 #include "platform/ui/form.h"
 
 namespace {
@@ -58,7 +59,7 @@ TRect TListBox::InnerRect() const {
 
 TRect TListBox::RowsRect() const {
   TRect r = InnerRect();
-  if (ScrollBarVisible()) r.Right = std::max(r.Left, r.Right - TScrollBarPainter::kWidth);
+  if (ScrollBarVisible()) r.Right = std::max(r.Left, r.Right - scrollBar_.Width());
   return r;
 }
 
@@ -85,7 +86,7 @@ int TListBox::ItemAtPos(int x, int y) const {
 
 void TListBox::SyncScrollBar() {
   const TRect inner = InnerRect();
-  scrollBar_.SetBounds({std::max(inner.Left, inner.Right - TScrollBarPainter::kWidth), inner.Top,
+  scrollBar_.SetBounds({std::max(inner.Left, inner.Right - scrollBar_.Width()), inner.Top,
                         inner.Right, inner.Bottom});
   scrollBar_.SetParams(ItemCount(), PageRows(), topIndex_);
 }
@@ -117,8 +118,10 @@ void TListBox::SetTopIndex(int index) {
   Changed();
 }
 
-void TListBox::SetItemHeight(int height) {
-  if (itemHeight_ == height || height <= 0) return;
+void TListBox::FontChanged() {
+  TWinControl::FontChanged();
+  const int height = std::max(1, TFontFace::For(Font()).CellHeight());
+  if (height == itemHeight_) return;
   itemHeight_ = height;
   SetTopIndex(topIndex_);
   Changed();

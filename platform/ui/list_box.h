@@ -8,9 +8,9 @@
 
 enum TListBorderStyle { bsListNone, bsListSingle };
 
-// A single-selection, unsorted list: rows one text line high, a vertical scroll bar while the
-// rows do not fit, the selected row in the system's selection colours. A selection changed by
-// the mouse or the keyboard raises OnClick; one set by the program does not.
+// A single-selection, unsorted list: rows one text line of its font high, a vertical scroll bar
+// while the rows do not fit, the selected row in the system's selection colours. A selection
+// changed by the mouse or the keyboard raises OnClick; one set by the program does not.
 class TListBox : public TWinControl {
  public:
   explicit TListBox(TComponent* owner);
@@ -29,8 +29,10 @@ class TListBox : public TWinControl {
   void SetItemIndex(int index);
   int TopIndex() const { return topIndex_; }
   void SetTopIndex(int index);
+  // The height of a row: a standard list box's rows follow its font, whatever height was stored
+  // for owner-drawn rows.
   int ItemHeight() const { return itemHeight_; }
-  void SetItemHeight(int height);
+  void SetItemHeight(int) {}
   TListBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TListBorderStyle style);
 
@@ -55,6 +57,7 @@ class TListBox : public TWinControl {
   void KeyDown(uint16_t& key, TShiftState shift) override;
 
  protected:
+  void FontChanged() override;
   void Resize() override;
   void Loaded() override;
   void VisibleChanged() override;

@@ -4,11 +4,13 @@
 
 #include "platform/core/system.h"
 #include "platform/ui/control.h"
+#include "platform/ui/form.h"
 
 namespace {
 // Holding a button down steps once, waits, then steps briskly until it is let go.
 constexpr uint32_t kFirstRepeatMs = 200;
 constexpr uint32_t kRepeatMs = 50;
+constexpr int kDesignPixelsPerInch = 96;
 
 TColor Inverted(TColor color) {
   return ColorToRGB(color) ^ 0xFFFFFF;
@@ -92,8 +94,17 @@ int TScrollBarPainter::MaxPosition() const {
   return std::max(0, count_ - page_);
 }
 
+int TScrollBarPainter::Scaled(int pixels) const {
+  const TForm* form = owner_.Form();
+  return form != nullptr ? MulDiv(pixels, form->PixelsPerInch(), kDesignPixelsPerInch) : pixels;
+}
+
+int TScrollBarPainter::Width() const {
+  return Scaled(kWidth);
+}
+
 int TScrollBarPainter::ArrowLength() const {
-  return std::min(kWidth, std::max(0, bounds_.Height()) / 2);
+  return std::min(Width(), std::max(0, bounds_.Height()) / 2);
 }
 
 TRect TScrollBarPainter::TrackRect() const {
@@ -103,8 +114,9 @@ TRect TScrollBarPainter::TrackRect() const {
 
 int TScrollBarPainter::ThumbLength() const {
   const int track = TrackRect().Height();
-  if (!CanScroll() || track < kMinThumb) return 0;
-  return std::max(kMinThumb, MulDiv(track, page_, count_));
+  const int minThumb = Scaled(kMinThumb);
+  if (!CanScroll() || track < minThumb) return 0;
+  return std::max(minThumb, MulDiv(track, page_, count_));
 }
 
 int TScrollBarPainter::ThumbTop() const {

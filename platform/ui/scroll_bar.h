@@ -13,6 +13,7 @@ class TControl;
 // control that owns it decides what that position becomes and hands it back through SetParams.
 class TScrollBarPainter {
  public:
+  // At 96 pixels per inch; on a scaled form the bar scales with it, as the system's does.
   static constexpr int kWidth = 17;
   static constexpr int kMinThumb = 8;
 
@@ -22,6 +23,9 @@ class TScrollBarPainter {
   explicit TScrollBarPainter(TControl& owner);
   TScrollBarPainter(const TScrollBarPainter&) = delete;
   TScrollBarPainter& operator=(const TScrollBarPainter&) = delete;
+
+  // The bar's width on the owner's form.
+  int Width() const;
 
   // Where the bar sits, in the owner's client co-ordinates.
   void SetBounds(const TRect& bounds) { bounds_ = bounds; }
@@ -56,6 +60,7 @@ class TScrollBarPainter {
   std::function<void(int position)> OnScroll;
 
  private:
+  int Scaled(int pixels) const;
   int ArrowLength() const;
   TRect TrackRect() const;
   int ThumbLength() const;
