@@ -140,11 +140,12 @@ TEST_F(ListBox, KeysMoveTheSelectionWithOneClickPerChange) {
     int top;
   };
   const Case cases[] = {
-      {5, VK::Down, 6, 0},     {5, VK::Up, 4, 0},    {0, VK::Up, 0, 0},      {29, VK::Down, 29, 19},
-      {10, VK::Down, 11, 1},   {0, VK::Next, 10, 0}, {10, VK::Next, 20, 10}, {25, VK::Next, 29, 19},
-      {20, VK::Prior, 10, 10}, {3, VK::Prior, 0, 0}, {7, VK::Home, 0, 0},    {7, VK::End, 29, 19},
-      {-1, VK::Down, 0, 0},    {-1, VK::Up, 0, 0},   {-1, VK::End, 29, 19},  {5, VK::Left, 5, 0},
-      {5, VK::Return, 5, 0},
+      {5, VK::Down, 6, 0},    {5, VK::Up, 4, 0},      {0, VK::Up, 0, 0},
+      {29, VK::Down, 29, 19}, {10, VK::Down, 11, 1},  {0, VK::Next, 10, 0},
+      {10, VK::Next, 20, 10}, {25, VK::Next, 29, 19}, {20, VK::Prior, 10, 10},
+      {3, VK::Prior, 0, 0},   {7, VK::Home, 0, 0},    {7, VK::End, 29, 19},
+      {-1, VK::Down, 0, 0},   {-1, VK::Up, 0, 0},     {-1, VK::End, 29, 19},
+      {5, VK::Left, 4, 0},    {5, VK::Right, 6, 0},   {5, VK::Return, 5, 0},
   };
   Fill(30);
   list->SetFocus();

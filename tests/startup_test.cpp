@@ -204,3 +204,29 @@ TEST(StartupFailure, MissingTemporaryDirectoryStopsAtTheFirstList) {
   EXPECT_EQ(KeywordList->Count(), 0);
   EXPECT_EQ(DescriptionList, nullptr);
 }
+
+TEST(StartupFailure, TheKeyboardWorksOnceTheBoxesOfAFailedStartClose) {
+  THeadlessApp app;
+  setenv("TMPDIR", "/nonexistent-onirka-dir", 1);
+  // The first error box stays open past the third tick, whose focus request fails in turn.
+  app.Backend().SetDialogLifetime(3500);
+  Start(app);
+  ASSERT_EQ(Messages(app).size(), 2u);
+  EXPECT_EQ(Messages(app)[1], "Cannot focus a disabled or invisible window.");
+  auto deliver = [&app](TInputEvent::Kind kind, uint16_t key = 0, const std::string& text = {}) {
+    TInputEvent e;
+    e.kind = kind;
+    e.key = key;
+    e.text = text;
+    app.Backend().Deliver(e);
+  };
+  deliver(TInputEvent::Activated);
+  deliver(TInputEvent::Text, 0, "kot");
+  EXPECT_EQ(Form1->szuk->Text(), "KOT");
+  const TWinControl* order[] = {Form1->szuklist, Form1->wyn, Form1->szuk};
+  for (const TWinControl* next : order) {
+    deliver(TInputEvent::KeyDown, VK::Tab);
+    deliver(TInputEvent::KeyUp, VK::Tab);
+    EXPECT_EQ(Form1->ActiveControl(), next);
+  }
+}

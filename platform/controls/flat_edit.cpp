@@ -100,7 +100,7 @@ std::string TFlatEdit::Cased(const std::string& text) const {
 }
 
 TColor TFlatEdit::FillColor() const {
-  return Focused() || hovered_ ? colorFocused_ : colorFlat_;
+  return ShowsFocus() || hovered_ ? colorFocused_ : colorFlat_;
 }
 
 int TFlatEdit::SelStart() const {
@@ -155,10 +155,20 @@ void TFlatEdit::DoExit() {
   Invalidate();
 }
 
+void TFlatEdit::WindowActivationChanged() {
+  if (ShowsFocus()) {
+    RestartBlink();
+  } else {
+    blink_.SetEnabled(false);
+    caretVisible_ = false;
+    Invalidate();
+  }
+}
+
 void TFlatEdit::RestartBlink() {
   caretVisible_ = true;
   blink_.SetEnabled(false);
-  if (Focused()) blink_.SetEnabled(true);
+  if (ShowsFocus()) blink_.SetEnabled(true);
   Invalidate();
 }
 
@@ -526,7 +536,7 @@ void TFlatEdit::Paint(TCanvas& canvas) {
     const std::string_view ch(&text_[static_cast<size_t>(i)], 1);
     const int advance =
         face.Glyph(static_cast<unsigned char>(text_[static_cast<size_t>(i)])).advance;
-    const bool selected = Focused() && i >= selFrom && i < selTo;
+    const bool selected = ShowsFocus() && i >= selFrom && i < selTo;
     if (x + advance > textArea.Left && x < textArea.Right) {
       text.Brush().Color = clHighlight;
       text.Font().SetColor(selected ? clHighlightText : Font().Color());
@@ -537,7 +547,7 @@ void TFlatEdit::Paint(TCanvas& canvas) {
     }
     x += advance;
   }
-  if (Focused() && caretVisible_ && SelLength() == 0) {
+  if (ShowsFocus() && caretVisible_ && SelLength() == 0) {
     const int cx = x0 + caretX;
     if (cx >= textArea.Left && cx < textArea.Right) {
       text.Brush().Color = Font().Color();

@@ -77,6 +77,7 @@ class TFlatEdit : public TWinControl {
   void KeyPress(char& key) override;
   void DoEnter() override;
   void DoExit() override;
+  void WindowActivationChanged() override;
 
  protected:
   void FontChanged() override;

@@ -30,7 +30,8 @@ struct TInputEvent {
     Deactivated,
     Minimized,
     Restored,
-    Wake,  // Wake was called: nothing to handle, only a turn of the loop
+    Moved,  // something else moved the window: x and y are its new place on the screen
+    Wake,   // Wake was called: nothing to handle, only a turn of the loop
   };
   Kind kind = None;
   uint32_t window = 0;

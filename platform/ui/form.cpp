@@ -93,7 +93,16 @@ void TForm::Show() {
     if (window_ == nullptr) throw EOutOfResources("Error creating window");
   }
   window_->Show();
-  shownOnce_ = true;
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    // A started program's window is the one the user works in, with or without a window
+    // manager to activate it.
+    window_->Raise();
+    if (activeControl_ != nullptr) {
+      activeControl_->DoEnter();
+      activeControl_->Invalidate();
+    }
+  }
   InvalidateRect(ClientRect());
   Update();
 }
@@ -252,7 +261,8 @@ void TForm::HandleMouse(const TInputEvent& event) {
       if (capture_ == nullptr) SetHover(nullptr);
       break;
     case TInputEvent::Wheel:
-      if (activeControl_ != nullptr) activeControl_->MouseWheel(event.wheel);
+      // The wheel scrolls what is under the pointer, focused or not.
+      if (under != nullptr) under->MouseWheel(event.wheel);
       break;
     default:
       break;
@@ -262,7 +272,7 @@ void TForm::HandleMouse(const TInputEvent& event) {
 void TForm::HandleKey(const TInputEvent& event) {
   uint16_t key = event.key;
   if (event.kind == TInputEvent::KeyDown) {
-    if (key == VK::Tab && (event.shift & (ssCtrl | ssAlt)) == 0 && activeControl_ != nullptr) {
+    if (key == VK::Tab && (event.shift & (ssCtrl | ssAlt)) == 0) {
       SelectNext((event.shift & ssShift) == 0);
       return;
     }
@@ -296,13 +306,15 @@ void TForm::HandleEvent(const TInputEvent& event) {
     case TInputEvent::Restored:
       InvalidateRect(ClientRect());
       break;
-    case TInputEvent::Activated:
-      active_ = true;
-      NotifyAccessible(this, TAccessibleEvent::ActiveChanged);
+    case TInputEvent::Moved:
+      // The window is already there: only the form's record of its place follows.
+      TWinControl::SetBounds(event.x, event.y, Width(), Height());
       break;
+    case TInputEvent::Activated:
     case TInputEvent::Deactivated:
-      active_ = false;
+      active_ = event.kind == TInputEvent::Activated;
       NotifyAccessible(this, TAccessibleEvent::ActiveChanged);
+      if (activeControl_ != nullptr) activeControl_->WindowActivationChanged();
       break;
     default:
       break;

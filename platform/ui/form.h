@@ -50,6 +50,9 @@ class TForm : public TWinControl {
 
   TWinControl* ActiveControl() const { return activeControl_; }
   void FocusControl(TWinControl* control);
+  // Makes a control the active control of a form not shown yet; it gets the focus at the
+  // showing.
+  void SetActiveControl(TWinControl* control) { activeControl_ = control; }
   // Called when a control is hidden or removed: the focus must not stay on it.
   void ControlHidden(TControl* control);
   bool Active() const { return active_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/cp1250.h"
 #include "platform/core/exceptions.h"
 #include "platform/graphics/font_engine.h"
 #include "platform/ui/form.h"
@@ -285,9 +286,11 @@ void TListBox::KeyDown(uint16_t& key, TShiftState shift) {
   const int page = PageRows() - 1;
   switch (key) {
     case VK::Up:
+    case VK::Left:
       SelectByUser(none ? from : from - 1);
       break;
     case VK::Down:
+    case VK::Right:
       SelectByUser(none ? from : from + 1);
       break;
     case VK::Prior:
@@ -304,5 +307,23 @@ void TListBox::KeyDown(uint16_t& key, TShiftState shift) {
       break;
     default:
       break;
+  }
+}
+
+// A typed character selects the next item that begins with it, whatever its case, going round
+// past the end.
+void TListBox::KeyPress(char& key) {
+  TWinControl::KeyPress(key);
+  if (static_cast<unsigned char>(key) < 0x20 || ItemCount() == 0) return;
+  const std::string typed = AnsiUpperCase(std::string_view(&key, 1));
+  const int count = ItemCount();
+  const int start = itemIndex_ < 0 ? 0 : itemIndex_ + 1;
+  for (int step = 0; step < count; ++step) {
+    const int index = (start + step) % count;
+    const std::string& item = items_[static_cast<size_t>(index)];
+    if (!item.empty() && AnsiUpperCase(std::string_view(item).substr(0, 1)) == typed) {
+      SelectByUser(index);
+      return;
+    }
   }
 }

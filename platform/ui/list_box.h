@@ -55,6 +55,7 @@ class TListBox : public TWinControl {
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseWheel(int delta) override;
   void KeyDown(uint16_t& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
 
  protected:
   void FontChanged() override;

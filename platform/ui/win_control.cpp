@@ -26,7 +26,10 @@ void TWinControl::SetTabOrder(int order) {
 
 bool TWinControl::CanFocus() const {
   const TForm* form = Form();
-  if (form == nullptr || !form->WindowShown()) return false;
+  return form != nullptr && form->WindowShown() && FocusableOnForm();
+}
+
+bool TWinControl::FocusableOnForm() const {
   for (const TControl* c = this; c != nullptr; c = c->Parent()) {
     if (!c->Visible() || !c->Enabled()) return false;
   }
@@ -38,8 +41,19 @@ bool TWinControl::Focused() const {
   return form != nullptr && form->ActiveControl() == this;
 }
 
+bool TWinControl::ShowsFocus() const {
+  return Focused() && Form()->Active();
+}
+
 void TWinControl::SetFocus() {
-  if (!CanFocus()) throw EInvalidOperation(Messages::CannotFocus());
+  if (!CanFocus()) {
+    // A window not shown yet cannot take the focus, and that is still an error; but the control
+    // becomes the form's active control and has the focus once the window shows, or nothing
+    // would have it then and the keyboard would reach nothing.
+    TForm* form = Form();
+    if (form != nullptr && !form->WindowShown() && FocusableOnForm()) form->SetActiveControl(this);
+    throw EInvalidOperation(Messages::CannotFocus());
+  }
   Form()->FocusControl(this);
 }
 

@@ -25,6 +25,12 @@ class TWinControl : public TControl {
   bool Focused() const;
   // "Cannot focus a disabled or invisible window" when the control or its form cannot take it.
   virtual void SetFocus();
+  // Visible and enabled, itself and every parent up to the form.
+  bool FocusableOnForm() const;
+  // Focused in the active window: only then does the focus show (a caret, a focused look).
+  bool ShowsFocus() const;
+  // The window was activated or deactivated while this control held its focus.
+  virtual void WindowActivationChanged() {}
 
   // The child under a point of the client area: windowed children above graphic ones, later
   // ones above earlier ones.

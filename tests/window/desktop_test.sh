@@ -35,5 +35,16 @@ sleep 2.5
 kill -0 "$PROGRAM_PID" 2>/dev/null || fail "side button on X ended the program"
 [ "$(pixel $((x + 16)) $((y + 33)))" = "255 255 255" ] || fail "side button on X hid the controls"
 
+# --- moved by another program, the window still knows where the pointer is: "X" lights up ---
+xdotool mousemove 5 5
+xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+xdotool windowmove --sync "$WINDOW" $((x - 100)) $((y + 60))
+read -r mx my _ _ < <(window_geometry)
+[ "$mx" = $((x - 100)) ] && [ "$my" = $((y + 60)) ] || fail "windowmove did not move: $mx,$my"
+sleep 0.3
+xdotool mousemove $((mx + 345)) $((my + 40))
+sleep 0.4
+[ "$(pixel $((mx + 341)) $((my + 36)))" = "128 128 128" ] ||
+  fail "X not lit under the pointer after an outside move: $(pixel $((mx + 341)) $((my + 36)))"
 stop_program
 echo "PASS"

@@ -13,6 +13,17 @@ THeadlessBackend::Window::Window(THeadlessBackend& o, uint32_t i, const TWindowP
 
 THeadlessBackend::Window::~Window() {
   std::erase(owner.windows_, this);
+  // A box under a closed one could not be closed while that one was open, so its close was
+  // refused; the user closes it next.
+  if (params.dialog) {
+    for (const Window* w : owner.windows_) {
+      if (!w->params.dialog) continue;
+      TInputEvent close;
+      close.kind = TInputEvent::CloseRequest;
+      close.window = w->id;
+      owner.Post(close, owner.dialogLifetimeMs_);
+    }
+  }
 }
 
 void THeadlessBackend::Window::Minimize() {

@@ -237,6 +237,10 @@ class TSdlWindow : public TBackendWindow {
   }
   void Present(const TBitmap& buffer, const std::vector<TRect>& rects) override;
   void RefreshPosition() { SDL_GetWindowPosition(window_, &left_, &top_); }
+  void Moved(int left, int top) {
+    left_ = left;
+    top_ = top;
+  }
   SDL_Window* Handle() const { return window_; }
 
  private:
@@ -328,6 +332,20 @@ bool TSdlBackend::Impl::Translate(const SDL_Event& e, TInputEvent& out) {
         case SDL_WINDOWEVENT_LEAVE:
           out.kind = TInputEvent::MouseLeave;
           return true;
+        case SDL_WINDOWEVENT_MOVED: {
+          // The program moves its window only in a drag, while a button is held; what arrives
+          // then are late echoes of those moves, which would set the drag's origin back. Any
+          // other move (the window manager's placement, a keyboard move, another program) is
+          // taken, or the pointer is measured against a place the window has left.
+          if (heldButtons != 0) return false;
+          const auto it = windows.find(e.window.windowID);
+          if (it == windows.end()) return false;
+          it->second->Moved(e.window.data1, e.window.data2);
+          out.kind = TInputEvent::Moved;
+          out.x = e.window.data1;
+          out.y = e.window.data2;
+          return true;
+        }
         default:
           return false;
       }
@@ -395,11 +413,24 @@ bool TSdlBackend::Impl::Translate(const SDL_Event& e, TInputEvent& out) {
       }
       return true;
     }
-    case SDL_MOUSEWHEEL:
+    case SDL_MOUSEWHEEL: {
       out.kind = TInputEvent::Wheel;
       out.window = e.wheel.windowID;
-      out.wheel = e.wheel.y;
-      return true;
+      out.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      // The wheel goes to what is under the pointer, measured as motion is.
+      const auto it = windows.find(e.wheel.windowID);
+      int rootX = 0;
+      int rootY = 0;
+      Uint32 buttons = 0;
+      if (it == windows.end() || !QueryPointer(it->second->Handle(), rootX, rootY, buttons)) {
+        return false;
+      }
+      const TPoint pos = it->second->Position();
+      out.x = rootX - pos.X;
+      out.y = rootY - pos.Y;
+      out.shift = HeldButtonsOf(buttons) | ShiftOf(static_cast<Uint16>(SDL_GetModState()));
+      return out.wheel != 0;
+    }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       out.window = e.key.windowID;
