@@ -21,67 +21,45 @@ namespace {
 
 constexpr const char* kDesignName = "TFORM1";
 
-template <typename T>
-T* Find(TForm& form, const char* name) {
-  auto* component = dynamic_cast<T*>(form.FindComponent(name));
-  if (component == nullptr) throw EDesignError(std::string("the design lacks ") + name);
-  return component;
-}
-
 }  // namespace
 
 TForm1::TForm1(TComponent* owner) : TForm(owner) {
-  THandlerTable handlers;
-  handlers["FormCreate"] = TNotifyEvent([this](TObject* s) { FormCreate(s); });
-  handlers["FormClose"] = TCloseEvent([this](TObject* s, TCloseAction& a) { FormClose(s, a); });
-  handlers["szukKeyDown"] =
-      TKeyEvent([this](TObject* s, uint16_t& k, TShiftState sh) { szukKeyDown(s, k, sh); });
-  handlers["szukKeyUp"] =
-      TKeyEvent([this](TObject* s, uint16_t& k, TShiftState sh) { szukKeyUp(s, k, sh); });
-  handlers["szuklistClick"] = TNotifyEvent([this](TObject* s) { szuklistClick(s); });
-  handlers["szukEditWithoutKey"] = TNotifyEvent([this](TObject* s) { szukEditWithoutKey(s); });
-  handlers["closebClick"] = TNotifyEvent([this](TObject* s) { closebClick(s); });
-  handlers["minimClick"] = TNotifyEvent([this](TObject* s) { minimClick(s); });
-  handlers["Image1MouseDown"] =
-      TMouseEvent([this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
-        Image1MouseDown(s, b, sh, x, y);
-      });
-  handlers["Image1MouseMove"] = TMouseMoveEvent(
-      [this](TObject* s, TShiftState sh, int x, int y) { Image1MouseMove(s, sh, x, y); });
-  handlers["Image1MouseUp"] = TMouseEvent([this](TObject* s, TMouseButton b, TShiftState sh, int x,
-                                                 int y) { Image1MouseUp(s, b, sh, x, y); });
-  handlers["Timer1Timer"] = TNotifyEvent([this](TObject* s) { Timer1Timer(s); });
-  handlers["Timer2Timer"] = TNotifyEvent([this](TObject* s) { Timer2Timer(s); });
-
   TResourceStream design(TResourceModule::Current(), kDesignName, "FORM");
-  LoadDesign(*this, ParseDesign(design.ReadAll(), "main_form.form"), handlers, "main_form.form");
+  LoadDesign(*this, ParseDesign(design.ReadAll(), "main_form.form"),
+             MakeHandlerTable(kForm1Handlers, [this](auto method) { return Bind(this, method); }),
+             "main_form.form");
 
-  szuk = Find<TFlatEdit>(*this, "szuk");
-  closeb = Find<TFlatSpeedButton>(*this, "closeb");
-  p1 = Find<TPanel>(*this, "p1");
-  Panel2 = Find<TPanel>(*this, "Panel2");
-  Label4 = Find<TLabel>(*this, "Label4");
-  p4 = Find<TPanel>(*this, "p4");
-  szuklist = Find<TListBox>(*this, "szuklist");
-  p5 = Find<TPanel>(*this, "p5");
-  p6 = Find<TPanel>(*this, "p6");
-  Panel6 = Find<TPanel>(*this, "Panel6");
-  Label5 = Find<TLabel>(*this, "Label5");
-  minim = Find<TFlatSpeedButton>(*this, "minim");
-  p7 = Find<TPanel>(*this, "p7");
-  Panel8 = Find<TPanel>(*this, "Panel8");
-  Label6 = Find<TLabel>(*this, "Label6");
-  p3 = Find<TPanel>(*this, "p3");
-  Panel10 = Find<TPanel>(*this, "Panel10");
-  Label7 = Find<TLabel>(*this, "Label7");
-  p2 = Find<TPanel>(*this, "p2");
-  Panel12 = Find<TPanel>(*this, "Panel12");
-  Label2 = Find<TLabel>(*this, "Label2");
-  wyn = Find<TJvDisplayMemo>(*this, "wyn");
-  ScrollingText1 = Find<TScrollingText>(*this, "ScrollingText1");
-  Image1 = Find<TImage>(*this, "Image1");
-  Timer1 = Find<TTimer>(*this, "Timer1");
-  Timer2 = Find<TTimer>(*this, "Timer2");
+  // Each field takes the component of its name, which must be of the field's class.
+  const auto find = [this]<typename T>(T*& field, const char* name) {
+    field = dynamic_cast<T*>(FindComponent(name));
+    if (field == nullptr) throw EDesignError(std::string("the design lacks ") + name);
+  };
+  find(szuk, "szuk");
+  find(closeb, "closeb");
+  find(p1, "p1");
+  find(Panel2, "Panel2");
+  find(Label4, "Label4");
+  find(p4, "p4");
+  find(szuklist, "szuklist");
+  find(p5, "p5");
+  find(p6, "p6");
+  find(Panel6, "Panel6");
+  find(Label5, "Label5");
+  find(minim, "minim");
+  find(p7, "p7");
+  find(Panel8, "Panel8");
+  find(Label6, "Label6");
+  find(p3, "p3");
+  find(Panel10, "Panel10");
+  find(Label7, "Label7");
+  find(p2, "p2");
+  find(Panel12, "Panel12");
+  find(Label2, "Label2");
+  find(wyn, "wyn");
+  find(ScrollingText1, "ScrollingText1");
+  find(Image1, "Image1");
+  find(Timer1, "Timer1");
+  find(Timer2, "Timer2");
 
   // The pane selects no text, so its menu copies the entry shown as a whole.
   wynMenu = new TPopupMenu(this);

@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <tuple>
 
 #include "platform/controls/display_memo.h"
 #include "platform/controls/flat_edit.h"
 #include "platform/controls/flat_speed_button.h"
 #include "platform/core/string_list.h"
+#include "platform/ui/design_handlers.h"
 #include "platform/ui/form.h"
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
@@ -71,6 +73,21 @@ class TForm1 : public TForm {
   void LoadBackgroundPicture();
   void FillSymbolList();
 };
+
+// The handlers the form's design binds, by name.
+inline constexpr auto kForm1Handlers = std::make_tuple(
+    THandlerName{"FormCreate", &TForm1::FormCreate}, THandlerName{"FormClose", &TForm1::FormClose},
+    THandlerName{"szukKeyDown", &TForm1::szukKeyDown},
+    THandlerName{"szukKeyUp", &TForm1::szukKeyUp},
+    THandlerName{"szuklistClick", &TForm1::szuklistClick},
+    THandlerName{"szukEditWithoutKey", &TForm1::szukEditWithoutKey},
+    THandlerName{"closebClick", &TForm1::closebClick},
+    THandlerName{"minimClick", &TForm1::minimClick},
+    THandlerName{"Image1MouseDown", &TForm1::Image1MouseDown},
+    THandlerName{"Image1MouseMove", &TForm1::Image1MouseMove},
+    THandlerName{"Image1MouseUp", &TForm1::Image1MouseUp},
+    THandlerName{"Timer1Timer", &TForm1::Timer1Timer},
+    THandlerName{"Timer2Timer", &TForm1::Timer2Timer});
 
 extern TForm1* Form1;
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/main_form.h"
 #include "controls/scrolling_text/register.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/core/exceptions.h"
@@ -23,28 +24,11 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-// The main form's handler names with their real kinds, so mutated designs get past the binding
-// and reach the setters behind it.
+// The main form's handlers, doing nothing, so mutated designs get past the binding and reach the
+// setters behind it.
 const THandlerTable& Handlers() {
-  static const THandlerTable handlers = [] {
-    const TNotifyEvent notify = [](TObject*) {};
-    const TMouseEvent mouse = [](TObject*, TMouseButton, TShiftState, int, int) {};
-    const TMouseMoveEvent move = [](TObject*, TShiftState, int, int) {};
-    const TKeyEvent key = [](TObject*, uint16_t&, TShiftState) {};
-    const TCloseEvent close = [](TObject*, TCloseAction&) {};
-    THandlerTable table;
-    for (const char* name : {"FormCreate", "closebClick", "minimClick", "szuklistClick",
-                             "Timer1Timer", "Timer2Timer"}) {
-      table[name] = notify;
-    }
-    table["Image1MouseDown"] = mouse;
-    table["Image1MouseUp"] = mouse;
-    table["Image1MouseMove"] = move;
-    table["szukKeyDown"] = key;
-    table["szukKeyUp"] = key;
-    table["FormClose"] = close;
-    return table;
-  }();
+  static const THandlerTable handlers =
+      MakeHandlerTable(kForm1Handlers, [](auto method) { return Idle(method); });
   return handlers;
 }
 

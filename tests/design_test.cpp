@@ -104,6 +104,42 @@ TEST(Design, EachClassTakesItsOwnSetterForASharedName) {
   EXPECT_EQ(list->BorderStyle(), bsListNone);
 }
 
+// A form with methods of the right shapes for events and one that fits none.
+struct TProbeForm : TForm {
+  using TForm::TForm;
+  void Clicked(TObject*) { ++clicks; }
+  void KeyTyped(TObject*, uint16_t& key, TShiftState shift) { key = shift == ssShift ? 0 : key; }
+  void Closing(TObject*, TCloseAction& action) { action = caHide; }
+  void Misfit(TObject*, int) {}
+  int clicks = 0;
+};
+
+template <typename Method>
+concept Bindable = requires(TProbeForm* form, Method method) {
+  Bind(form, method);
+};
+
+static_assert(Bindable<decltype(&TProbeForm::Clicked)>);
+static_assert(!Bindable<decltype(&TProbeForm::Misfit)>, "no event has that signature");
+
+TEST(Design, BoundMethodsGetTheEventsArgumentsAndCanChangeThem) {
+  THeadlessApp app;
+  TProbeForm form(nullptr);
+  const THandlerTable handlers =
+      MakeHandlerTable(std::make_tuple(THandlerName{"Clicked", &TProbeForm::Clicked},
+                                       THandlerName{"KeyTyped", &TProbeForm::KeyTyped},
+                                       THandlerName{"Closing", &TProbeForm::Closing}),
+                       [&form](auto method) { return Bind(&form, method); });
+  std::get<TNotifyEvent>(handlers.at("Clicked"))(nullptr);
+  EXPECT_EQ(form.clicks, 1);
+  uint16_t key = VK::Return;
+  std::get<TKeyEvent>(handlers.at("KeyTyped"))(nullptr, key, ssShift);
+  EXPECT_EQ(key, 0) << "the key is the caller's own";
+  TCloseAction action = caFree;
+  std::get<TCloseEvent>(handlers.at("Closing"))(nullptr, action);
+  EXPECT_EQ(action, caHide);
+}
+
 TEST(Design, AHandlerOfTheWrongKindIsRefused) {
   THandlerTable handlers{{"Close", TCloseEvent([](TObject*, TCloseAction&) {})}};
   EXPECT_EQ(DesignError("TForm F {\n  OnCreate = Close\n}", handlers),

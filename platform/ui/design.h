@@ -4,12 +4,15 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <typeindex>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "platform/core/exceptions.h"
+#include "platform/ui/design_handlers.h"
 #include "platform/ui/events.h"
 
 class TComponent;
@@ -48,9 +51,6 @@ struct TDesignObject {
 
 // Parses the design text; "EDesignError" with the line for malformed input.
 TDesignObject ParseDesign(const std::string& text, const std::string& source);
-
-using THandler = std::variant<TNotifyEvent, TMouseEvent, TMouseMoveEvent, TKeyEvent, TCloseEvent>;
-using THandlerTable = std::map<std::string, THandler>;
 
 // Builds a form's controls from its design: objects are created through the class registry,
 // properties applied through the registered setters in file order, handlers bound by name, and
