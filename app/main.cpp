@@ -7,6 +7,7 @@
 #include "platform/accessibility/atk/atk_bridge.h"
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/core/resources.h"
+#include "platform/core/startup_trace.h"
 #include "platform/graphics/icon.h"
 #include "platform/ui/application.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "onirka: %s\n", error.c_str());
     return 1;
   }
+  StartupMilestone("SDL ready");
   Application.SetBackend(std::move(backend));
   Application.Initialize();
   Application.SetTitle("Onirka");

@@ -5,6 +5,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/file_stream.h"
 #include "platform/core/resources.h"
+#include "platform/core/startup_trace.h"
 #include "platform/core/system.h"
 #include "platform/ui/application.h"
 #include "platform/ui/design.h"
@@ -78,7 +79,9 @@ void TForm1::FormCreate(TObject*) {
   RevealTickCount = 0;
   LoadDictionaryList(TResourceModule::Current(), "IN", "indata.tmp", KeywordList);
   LoadDictionaryList(TResourceModule::Current(), "OP", "opdata.tmp", DescriptionList);
+  StartupMilestone("lists loaded");
   LoadBackgroundPicture();
+  StartupMilestone("picture loaded");
   FillSymbolList();
 }
 

@@ -1,8 +1,11 @@
 /* The floor the program's figures are read against: a bare SDL window of the program's size.
+   It writes the CPU milliseconds it used up to its first frame to stderr.
      bare_window once     opens the window, presents it once, then idles
      bare_window repaint  also repaints and presents a 268 x 18 rectangle every 50 ms */
 #include <SDL.h>
+#include <stdio.h>
 #include <string.h>
+#include <time.h>
 
 int main(int argc, char** argv) {
   const int repaint = argc > 1 && strcmp(argv[1], "repaint") == 0;
@@ -13,6 +16,9 @@ int main(int argc, char** argv) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   SDL_FillRect(surface, NULL, 0xFFFFFFFF);
   SDL_UpdateWindowSurface(window);
+  struct timespec cpu;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+  fprintf(stderr, "bare: cpu %.1f\n", cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6);
   const SDL_Rect rect = {96, 248, 268, 18};
   Uint32 due = SDL_GetTicks() + 50;
   int offset = 0;

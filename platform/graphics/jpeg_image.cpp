@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/startup_trace.h"
 #include "platform/graphics/smooth_scale.h"
 
 namespace {
@@ -121,6 +122,7 @@ const TBitmap& TJPEGImage::Bitmap() {
     decoded_ = std::move(bitmap);
     const int code = DecodeInto(data_, *decoded_);
     if (code != 0) throw EJPEG(Messages::JpegError(code));
+    StartupMilestone("picture decoded");
   }
   return *decoded_;
 }

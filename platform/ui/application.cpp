@@ -8,6 +8,7 @@
 #include "platform/accessibility/accessible.h"
 #include "platform/core/cp1250.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/startup_trace.h"
 #include "platform/ui/form.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/timer.h"
@@ -48,7 +49,9 @@ void TApplication::Initialize() {
 void TApplication::AdoptForm(TForm* form) {
   forms_.push_back(form);
   if (mainForm_ == nullptr) mainForm_ = form;
+  StartupMilestone("form built");
   form->DoCreate();
+  StartupMilestone("form created");
 }
 
 void TApplication::Run() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/startup_trace.h"
 #include "platform/core/system.h"
 #include "platform/ui/application.h"
 #include "platform/ui/pixels_per_inch.h"
@@ -93,6 +94,7 @@ void TForm::Show() {
     if (window_ == nullptr) throw EOutOfResources("Error creating window");
   }
   window_->Show();
+  StartupMilestone("window mapped");
   if (!shownOnce_) {
     shownOnce_ = true;
     // A started program's window is the one the user works in, with or without a window
@@ -199,6 +201,7 @@ void TForm::Update() {
     PaintChildren(r);
   }
   window_->Present(backBuffer_, rects);
+  StartupMilestone("first frame presented");
   std::vector<std::exception_ptr> errors = std::move(paintErrors_);
   paintErrors_.clear();
   for (auto& error : errors) Application.HandleException(error);

@@ -24,4 +24,30 @@ screenshot revealed
 [ "$(pixel $((320 + 16)) $((230 + 248)))" = "255 255 255" ] || fail "bottom bar frame missing"
 stop_program
 [ -s "$WORK/stderr" ] && fail "the program wrote to stderr: $(cat "$WORK/stderr")"
+
+# Asked for its start-up milestones, the program names each once, in time order, and everything
+# the form's creation does comes before the window is mapped.
+ONIRKA_STARTUP_TRACE=1 start_program
+sleep 0.5
+stop_program
+milestones=$(awk '$2 == "startup" { name = $3; for (f = 4; f <= NF - 4; ++f) name = name " " $f
+  print name "\t" $(NF - 3) }' "$WORK/stderr")
+[ "$(cut -f1 <<<"$milestones" | sort | uniq -d)" = "" ] || fail "a milestone twice: $milestones"
+cut -f2 <<<"$milestones" | sort -c -n || fail "milestones out of time order: $milestones"
+# The place of a milestone in the order they came.
+place() { cut -f1 <<<"$milestones" | grep -n -x -F "$1" | cut -d: -f1; }
+before() {
+  local a b
+  a=$(place "$1")
+  b=$(place "$2")
+  [ -n "$a" ] && [ -n "$b" ] && [ "$a" -lt "$b" ] || fail "'$1' is not before '$2': $milestones"
+}
+before "process start" "SDL ready"
+before "SDL ready" "form built"
+before "form built" "lists loaded"
+before "lists loaded" "picture loaded"
+before "picture loaded" "form created"
+before "form created" "window mapped"
+before "window mapped" "first frame presented"
+before "picture decoded" "first frame presented"
 echo "PASS"
