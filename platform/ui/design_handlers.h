@@ -22,6 +22,9 @@ struct THandlerName {
   const char* name;
   Method method;
 };
+// Spelled out for compilers that do not deduce an aggregate's template arguments.
+template <typename Method>
+THandlerName(const char*, Method) -> THandlerName<Method>;
 
 // Whether Event is one of the kinds of handler a design can bind.
 template <typename Event, typename Handler = THandler>
