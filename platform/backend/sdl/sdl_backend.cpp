@@ -15,6 +15,7 @@
 
 #include "platform/backend/sdl/mouse_buttons.h"
 #include "platform/backend/sdl/surface_copy.h"
+#include "platform/backend/sdl/virtual_keys.h"
 #include "platform/core/cp1250.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/ui/pixels_per_inch.h"
@@ -67,91 +68,6 @@ int IgnoreLateWakeup(Display* display, XErrorEvent* error) {
   return previousXErrorHandler != nullptr ? previousXErrorHandler(display, error) : 0;
 }
 
-uint16_t VirtualKey(const SDL_Keysym& sym) {
-  const SDL_Scancode sc = sym.scancode;
-  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z)
-    return static_cast<uint16_t>('A' + (sc - SDL_SCANCODE_A));
-  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9)
-    return static_cast<uint16_t>('1' + (sc - SDL_SCANCODE_1));
-  if (sc == SDL_SCANCODE_0) return '0';
-  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12)
-    return static_cast<uint16_t>(112 + (sc - SDL_SCANCODE_F1));
-  switch (sym.sym) {
-    case SDLK_BACKSPACE:
-      return 8;
-    case SDLK_TAB:
-      return 9;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return 13;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-      return 16;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL:
-      return 17;
-    case SDLK_LALT:
-    case SDLK_RALT:
-      return 18;
-    case SDLK_PAUSE:
-      return 19;
-    case SDLK_CAPSLOCK:
-      return 20;
-    case SDLK_ESCAPE:
-      return 27;
-    case SDLK_SPACE:
-      return 32;
-    case SDLK_PAGEUP:
-      return 33;
-    case SDLK_PAGEDOWN:
-      return 34;
-    case SDLK_END:
-      return 35;
-    case SDLK_HOME:
-      return 36;
-    case SDLK_LEFT:
-      return 37;
-    case SDLK_UP:
-      return 38;
-    case SDLK_RIGHT:
-      return 39;
-    case SDLK_DOWN:
-      return 40;
-    case SDLK_INSERT:
-      return 45;
-    case SDLK_DELETE:
-      return 46;
-    case SDLK_SEMICOLON:
-      return 0xBA;
-    case SDLK_EQUALS:
-      return 0xBB;
-    case SDLK_COMMA:
-      return 0xBC;
-    case SDLK_MINUS:
-      return 0xBD;
-    case SDLK_PERIOD:
-      return 0xBE;
-    case SDLK_SLASH:
-      return 0xBF;
-    case SDLK_BACKQUOTE:
-      return 0xC0;
-    case SDLK_LEFTBRACKET:
-      return 0xDB;
-    case SDLK_BACKSLASH:
-      return 0xDC;
-    case SDLK_RIGHTBRACKET:
-      return 0xDD;
-    case SDLK_QUOTE:
-      return 0xDE;
-    default:
-      break;
-  }
-  if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9)
-    return static_cast<uint16_t>(0x61 + (sc - SDL_SCANCODE_KP_1));
-  if (sc == SDL_SCANCODE_KP_0) return 0x60;
-  return 0;
-}
-
 TShiftState ShiftOf(Uint16 mod) {
   TShiftState shift = 0;
   if (mod & KMOD_SHIFT) shift |= ssShift;
@@ -195,7 +111,14 @@ struct TSdlBackend::Impl {
   SDL_Cursor* ibeam = nullptr;
 
   bool QueryPointer(SDL_Window* window, int& rootX, int& rootY, Uint32& buttons);
-  bool Translate(const SDL_Event& e, TInputEvent& out);
+  // Each turns an SDL event into what the program is told, if anything, and queues it in pending;
+  // only WaitEvent takes from there.
+  void Translate(const SDL_Event& e);
+  void TranslateWindow(const SDL_WindowEvent& e);
+  void TranslateMouse(const SDL_Event& e);
+  void TranslateWheel(const SDL_MouseWheelEvent& e);
+  void TranslateKey(const SDL_KeyboardEvent& e);
+  void TranslateText(const SDL_TextInputEvent& e);
   bool PollDrag(TInputEvent& out);
 };
 
@@ -301,162 +224,189 @@ bool TSdlBackend::Impl::PollDrag(TInputEvent& out) {
   return true;
 }
 
-bool TSdlBackend::Impl::Translate(const SDL_Event& e, TInputEvent& out) {
-  out = {};
+void TSdlBackend::Impl::Translate(const SDL_Event& e) {
   switch (e.type) {
-    case SDL_QUIT:
+    case SDL_QUIT: {
+      TInputEvent out;
       out.kind = TInputEvent::Quit;
-      return true;
+      pending.push_back(out);
+      break;
+    }
     case SDL_WINDOWEVENT:
-      out.window = e.window.windowID;
-      switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-          out.kind = TInputEvent::CloseRequest;
-          return true;
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_EXPOSED:
-          out.kind = TInputEvent::Exposed;
-          return true;
-        case SDL_WINDOWEVENT_RESTORED:
-          out.kind = TInputEvent::Restored;
-          return true;
-        case SDL_WINDOWEVENT_MINIMIZED:
-          out.kind = TInputEvent::Minimized;
-          return true;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-          out.kind = TInputEvent::Activated;
-          return true;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-          out.kind = TInputEvent::Deactivated;
-          return true;
-        case SDL_WINDOWEVENT_LEAVE:
-          out.kind = TInputEvent::MouseLeave;
-          return true;
-        case SDL_WINDOWEVENT_MOVED: {
-          // The program moves its window only in a drag, while a button is held; what arrives
-          // then are late echoes of those moves, which would set the drag's origin back. Any
-          // other move (the window manager's placement, a keyboard move, another program) is
-          // taken, or the pointer is measured against a place the window has left.
-          if (heldButtons != 0) return false;
-          const auto it = windows.find(e.window.windowID);
-          if (it == windows.end()) return false;
-          it->second->Moved(e.window.data1, e.window.data2);
-          out.kind = TInputEvent::Moved;
-          out.x = e.window.data1;
-          out.y = e.window.data2;
-          return true;
-        }
-        default:
-          return false;
-      }
+      TranslateWindow(e.window);
+      break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-    case SDL_MOUSEMOTION: {
-      std::optional<TMouseButton> button;
-      if (e.type != SDL_MOUSEMOTION) {
-        button = MouseButtonOf(e.button.button);
-        if (!button) return false;
-      }
-      const Uint32 id = e.type == SDL_MOUSEMOTION ? e.motion.windowID : e.button.windowID;
-      const auto it = windows.find(id);
-      if (it == windows.end()) return false;
-      TSdlWindow* window = it->second;
-      int x = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
-      int y = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
-      int rootX = 0;
-      int rootY = 0;
-      Uint32 buttons = 0;
-      bool pointerMoved = false;
-      if (e.type == SDL_MOUSEBUTTONDOWN && heldButtons == 0) {
-        // Something else (a window manager) may have moved the window since we last did. Nothing
-        // moves it while no button is held, so the press's own position is exact, while the
-        // pointer may have gone on by the time a busy program reads it.
-        window->RefreshPosition();
-        dragWindow = id;
-        const TPoint pos = window->Position();
-        lastRootX = x + pos.X;
-        lastRootY = y + pos.Y;
-      } else if (QueryPointer(window->Handle(), rootX, rootY, buttons)) {
-        const TPoint pos = window->Position();
-        x = rootX - pos.X;
-        y = rootY - pos.Y;
-        pointerMoved = rootX != lastRootX || rootY != lastRootY;
-        lastRootX = rootX;
-        lastRootY = rootY;
-      }
-      out.window = id;
-      out.x = x;
-      out.y = y;
-      out.shift = ShiftOf(static_cast<Uint16>(SDL_GetModState()));
-      if (e.type == SDL_MOUSEMOTION) {
-        out.kind = TInputEvent::MouseMove;
-        out.shift |= HeldButtonsOf(e.motion.state);
-      } else {
-        out.kind = e.type == SDL_MOUSEBUTTONDOWN ? TInputEvent::MouseDown : TInputEvent::MouseUp;
-        out.button = *button;
-        const Uint32 mask = SDL_BUTTON(e.button.button);
-        // The last stretch of a drag may have had no motion event of its own: deliver it
-        // before the release, with the button still held.
-        if (e.type == SDL_MOUSEBUTTONUP && pointerMoved && heldButtons != 0) {
-          TInputEvent move = out;
-          move.kind = TInputEvent::MouseMove;
-          move.shift |= HeldButtonsOf(heldButtons);
-          pending.push_back(move);
-        }
-        heldButtons = e.type == SDL_MOUSEBUTTONDOWN ? (heldButtons | mask) : (heldButtons & ~mask);
-        out.shift |= HeldButtonsOf(heldButtons);
-        if (!pending.empty()) {
-          pending.push_back(out);
-          out = pending.front();
-          pending.pop_front();
-        }
-      }
-      return true;
-    }
-    case SDL_MOUSEWHEEL: {
-      out.kind = TInputEvent::Wheel;
-      out.window = e.wheel.windowID;
-      out.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-      // The wheel goes to what is under the pointer, measured as motion is.
-      const auto it = windows.find(e.wheel.windowID);
-      int rootX = 0;
-      int rootY = 0;
-      Uint32 buttons = 0;
-      if (it == windows.end() || !QueryPointer(it->second->Handle(), rootX, rootY, buttons)) {
-        return false;
-      }
-      const TPoint pos = it->second->Position();
-      out.x = rootX - pos.X;
-      out.y = rootY - pos.Y;
-      out.shift = HeldButtonsOf(buttons) | ShiftOf(static_cast<Uint16>(SDL_GetModState()));
-      return out.wheel != 0;
-    }
+    case SDL_MOUSEMOTION:
+      TranslateMouse(e);
+      break;
+    case SDL_MOUSEWHEEL:
+      TranslateWheel(e.wheel);
+      break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      out.window = e.key.windowID;
-      out.shift = ShiftOf(e.key.keysym.mod);
-      // Without a window manager Alt+F4 is only a key; it is the system close command all the same.
-      if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F4 && (e.key.keysym.mod & KMOD_LALT)) {
-        out.kind = TInputEvent::CloseRequest;
-        return true;
-      }
-      out.kind = e.type == SDL_KEYDOWN ? TInputEvent::KeyDown : TInputEvent::KeyUp;
-      out.key = VirtualKey(e.key.keysym);
-      return true;
-    }
-    case SDL_TEXTINPUT: {
-      if (SDL_GetModState() & (KMOD_CTRL | KMOD_LALT)) return false;
-      out.kind = TInputEvent::Text;
-      out.window = e.text.windowID;
-      out.text = Utf8ToCp1250(e.text.text);
-      return !out.text.empty();
-    }
-    case SDL_USEREVENT:
+    case SDL_KEYUP:
+      TranslateKey(e.key);
+      break;
+    case SDL_TEXTINPUT:
+      TranslateText(e.text);
+      break;
+    case SDL_USEREVENT: {
+      TInputEvent out;
       out.kind = TInputEvent::Wake;
-      return true;
+      pending.push_back(out);
+      break;
+    }
     default:
-      return false;
+      break;
   }
+}
+
+void TSdlBackend::Impl::TranslateWindow(const SDL_WindowEvent& e) {
+  TInputEvent out;
+  out.window = e.windowID;
+  switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      out.kind = TInputEvent::CloseRequest;
+      break;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+      out.kind = TInputEvent::Exposed;
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+      out.kind = TInputEvent::Restored;
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      out.kind = TInputEvent::Minimized;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      out.kind = TInputEvent::Activated;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      out.kind = TInputEvent::Deactivated;
+      break;
+    case SDL_WINDOWEVENT_LEAVE:
+      out.kind = TInputEvent::MouseLeave;
+      break;
+    case SDL_WINDOWEVENT_MOVED: {
+      // The program moves its window only in a drag, while a button is held; what arrives
+      // then are late echoes of those moves, which would set the drag's origin back. Any
+      // other move (the window manager's placement, a keyboard move, another program) is
+      // taken, or the pointer is measured against a place the window has left.
+      if (heldButtons != 0) return;
+      const auto it = windows.find(e.windowID);
+      if (it == windows.end()) return;
+      it->second->Moved(e.data1, e.data2);
+      out.kind = TInputEvent::Moved;
+      out.x = e.data1;
+      out.y = e.data2;
+      break;
+    }
+    default:
+      return;
+  }
+  pending.push_back(out);
+}
+
+void TSdlBackend::Impl::TranslateMouse(const SDL_Event& e) {
+  std::optional<TMouseButton> button;
+  if (e.type != SDL_MOUSEMOTION) {
+    button = MouseButtonOf(e.button.button);
+    if (!button) return;
+  }
+  const Uint32 id = e.type == SDL_MOUSEMOTION ? e.motion.windowID : e.button.windowID;
+  const auto it = windows.find(id);
+  if (it == windows.end()) return;
+  TSdlWindow* window = it->second;
+  int x = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
+  int y = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
+  int rootX = 0;
+  int rootY = 0;
+  Uint32 buttons = 0;
+  bool pointerMoved = false;
+  if (e.type == SDL_MOUSEBUTTONDOWN && heldButtons == 0) {
+    // Something else (a window manager) may have moved the window since we last did. Nothing
+    // moves it while no button is held, so the press's own position is exact, while the
+    // pointer may have gone on by the time a busy program reads it.
+    window->RefreshPosition();
+    dragWindow = id;
+    const TPoint pos = window->Position();
+    lastRootX = x + pos.X;
+    lastRootY = y + pos.Y;
+  } else if (QueryPointer(window->Handle(), rootX, rootY, buttons)) {
+    const TPoint pos = window->Position();
+    x = rootX - pos.X;
+    y = rootY - pos.Y;
+    pointerMoved = rootX != lastRootX || rootY != lastRootY;
+    lastRootX = rootX;
+    lastRootY = rootY;
+  }
+  TInputEvent out;
+  out.window = id;
+  out.x = x;
+  out.y = y;
+  out.shift = ShiftOf(static_cast<Uint16>(SDL_GetModState()));
+  if (e.type == SDL_MOUSEMOTION) {
+    out.kind = TInputEvent::MouseMove;
+    out.shift |= HeldButtonsOf(e.motion.state);
+    pending.push_back(out);
+    return;
+  }
+  out.kind = e.type == SDL_MOUSEBUTTONDOWN ? TInputEvent::MouseDown : TInputEvent::MouseUp;
+  out.button = *button;
+  const Uint32 mask = SDL_BUTTON(e.button.button);
+  // The last stretch of a drag may have had no motion event of its own: deliver it before the
+  // release, with the button still held.
+  if (e.type == SDL_MOUSEBUTTONUP && pointerMoved && heldButtons != 0) {
+    TInputEvent move = out;
+    move.kind = TInputEvent::MouseMove;
+    move.shift |= HeldButtonsOf(heldButtons);
+    pending.push_back(move);
+  }
+  heldButtons = e.type == SDL_MOUSEBUTTONDOWN ? (heldButtons | mask) : (heldButtons & ~mask);
+  out.shift |= HeldButtonsOf(heldButtons);
+  pending.push_back(out);
+}
+
+void TSdlBackend::Impl::TranslateWheel(const SDL_MouseWheelEvent& e) {
+  TInputEvent out;
+  out.kind = TInputEvent::Wheel;
+  out.window = e.windowID;
+  out.wheel = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.y : e.y;
+  if (out.wheel == 0) return;
+  // The wheel goes to what is under the pointer, measured as motion is.
+  const auto it = windows.find(e.windowID);
+  int rootX = 0;
+  int rootY = 0;
+  Uint32 buttons = 0;
+  if (it == windows.end() || !QueryPointer(it->second->Handle(), rootX, rootY, buttons)) return;
+  const TPoint pos = it->second->Position();
+  out.x = rootX - pos.X;
+  out.y = rootY - pos.Y;
+  out.shift = HeldButtonsOf(buttons) | ShiftOf(static_cast<Uint16>(SDL_GetModState()));
+  pending.push_back(out);
+}
+
+void TSdlBackend::Impl::TranslateKey(const SDL_KeyboardEvent& e) {
+  TInputEvent out;
+  out.window = e.windowID;
+  out.shift = ShiftOf(e.keysym.mod);
+  // Without a window manager Alt+F4 is only a key; it is the system close command all the same.
+  if (e.type == SDL_KEYDOWN && e.keysym.sym == SDLK_F4 && (e.keysym.mod & KMOD_LALT)) {
+    out.kind = TInputEvent::CloseRequest;
+  } else {
+    out.kind = e.type == SDL_KEYDOWN ? TInputEvent::KeyDown : TInputEvent::KeyUp;
+    out.key = VirtualKeyOf(e.keysym.scancode, e.keysym.sym);
+  }
+  pending.push_back(out);
+}
+
+void TSdlBackend::Impl::TranslateText(const SDL_TextInputEvent& e) {
+  if (SDL_GetModState() & (KMOD_CTRL | KMOD_LALT)) return;
+  TInputEvent out;
+  out.kind = TInputEvent::Text;
+  out.window = e.windowID;
+  out.text = Utf8ToCp1250(e.text);
+  if (!out.text.empty()) pending.push_back(out);
 }
 
 TSdlBackend::TSdlBackend() : impl_(std::make_unique<Impl>()) {}
@@ -543,18 +493,18 @@ uint64_t TSdlBackend::NowMs() {
 
 bool TSdlBackend::WaitEvent(TInputEvent& event, int timeoutMs) {
   const uint64_t deadline = NowMs() + static_cast<uint64_t>(std::max(timeoutMs, 0));
-  if (!impl_->pending.empty()) {
-    event = impl_->pending.front();
-    impl_->pending.pop_front();
-    return true;
-  }
   for (;;) {
+    if (!impl_->pending.empty()) {
+      event = impl_->pending.front();
+      impl_->pending.pop_front();
+      return true;
+    }
     const uint64_t now = NowMs();
     int wait = now >= deadline ? 0 : static_cast<int>(std::min<uint64_t>(deadline - now, 1u << 30));
     if (impl_->heldButtons != 0) wait = std::min(wait, kDragPollMs);
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, wait)) {
-      if (impl_->Translate(e, event)) return true;
+      impl_->Translate(e);
       continue;
     }
     if (impl_->heldButtons != 0 && impl_->PollDrag(event)) return true;
