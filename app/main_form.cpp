@@ -69,6 +69,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   wynMenu->Font().Assign(szuk->Font());
   wynMenu->SetColor(szuk->ColorFlat());
   wyn->SetPopupMenu(wynMenu);
+  OnDropText = [this](TObject* s, const std::string& text) { FormDropText(s, text); };
 }
 
 std::array<TControl*, 10> TForm1::WorkingControls() const {
@@ -130,6 +131,15 @@ void TForm1::szukKeyUp(TObject* sender, uint16_t&, TShiftState) {
 void TForm1::szukEditWithoutKey(TObject* sender) {
   uint16_t key = 0;
   szukKeyUp(sender, key, 0);
+}
+
+// Text dropped anywhere on the window is meant for the search: it goes into the field as a paste
+// does. Before the reveal and after "X" there is no field to take it.
+void TForm1::FormDropText(TObject*, const std::string& text) {
+  if (!szuk->CanFocus()) return;
+  if (!szuk->Focused()) szuk->SetFocus();
+  szuk->PasteText(text);
+  szukEditWithoutKey(szuk);
 }
 
 void TForm1::szuklistClick(TObject*) {

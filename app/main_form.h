@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <tuple>
 
 #include "platform/controls/display_memo.h"
@@ -59,6 +60,7 @@ class TForm1 : public TForm {
   void szukKeyUp(TObject* sender, uint16_t& key, TShiftState shift);
   void szuklistClick(TObject* sender);
   void szukEditWithoutKey(TObject* sender);
+  void FormDropText(TObject* sender, const std::string& text);
   void closebClick(TObject* sender);
   void minimClick(TObject* sender);
   void Image1MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);

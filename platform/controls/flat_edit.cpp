@@ -279,6 +279,7 @@ int TFlatEdit::CountClick(int x, int y) {
 }
 
 void TFlatEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == mbMiddle) PastePrimarySelection(x);
   if (button == mbLeft) {
     if (!Focused() && CanFocus()) SetFocus();
     switch (CountClick(x, y)) {
@@ -408,6 +409,17 @@ void TFlatEdit::Insert(const std::string& text, TEditKind kind) {
 void TFlatEdit::PasteText(const std::string& text) {
   const std::string line = FirstLine(text);
   if (!line.empty()) Insert(line, ekOther);
+}
+
+// The desktop's convention: the middle button pastes what is selected anywhere, at the place
+// clicked rather than over this field's own selection.
+void TFlatEdit::PastePrimarySelection(int x) {
+  if (!Application.HasBackend()) return;
+  const std::string text = Application.Backend().PrimarySelectionText();
+  if (!Focused() && CanFocus()) SetFocus();
+  MoveCaret(PositionAt(x), false);
+  PasteText(text);
+  EditedWithoutKey();
 }
 
 void TFlatEdit::PasteFromClipboard() {

@@ -101,6 +101,7 @@ class TFlatEdit : public TWinControl {
   void DeleteKey(bool forward);
   void OfferSelection();
   void EditedWithoutKey();
+  void PastePrimarySelection(int x);
   int PositionAt(int x);
   int WordStart(int position) const;
   int WordEnd(int position) const;

@@ -25,6 +25,7 @@ bool IsInput(TInputEvent::Kind kind) {
     case TInputEvent::KeyDown:
     case TInputEvent::KeyUp:
     case TInputEvent::Text:
+    case TInputEvent::Drop:
     case TInputEvent::CloseRequest:
       return true;
     default:

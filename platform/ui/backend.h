@@ -23,6 +23,7 @@ struct TInputEvent {
     KeyDown,
     KeyUp,
     Text,
+    Drop,          // text dragged from another program and dropped onto the window
     CloseRequest,  // the system close command (Alt+F4, the window manager, the taskbar menu)
     Quit,          // the session ends: leave the loop without the close path
     Exposed,

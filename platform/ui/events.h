@@ -32,6 +32,7 @@ using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, i
 using TKeyEvent = std::function<void(TObject* sender, uint16_t& key, TShiftState shift)>;
 using TKeyPressEvent = std::function<void(TObject* sender, char& key)>;
 using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
+using TTextEvent = std::function<void(TObject* sender, const std::string& text)>;
 
 // Windows virtual-key codes, the ones the program and its controls look at.
 namespace VK {

@@ -302,6 +302,9 @@ void TForm::HandleEvent(const TInputEvent& event) {
     case TInputEvent::Text:
       if (!closed_ && activeControl_ != nullptr) activeControl_->TextInput(event.text);
       break;
+    case TInputEvent::Drop:
+      if (!closed_ && OnDropText) OnDropText(this, event.text);
+      break;
     case TInputEvent::CloseRequest:
       Close();
       break;

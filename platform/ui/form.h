@@ -35,6 +35,8 @@ class TForm : public TWinControl {
 
   TNotifyEvent OnCreate;
   TCloseEvent OnClose;
+  // Text dropped onto the window from another program (cp1250).
+  TTextEvent OnDropText;
 
   void SetBounds(int left, int top, int width, int height) override;
   void Loaded() override;

@@ -197,6 +197,7 @@ bool TPopupMenu::HandleInput(const TInputEvent& event) {
       }
       return true;
     case TInputEvent::Deactivated:
+    case TInputEvent::Drop:
     case TInputEvent::CloseRequest:
     case TInputEvent::Minimized:
       CloseUp();

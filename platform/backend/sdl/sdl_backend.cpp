@@ -119,6 +119,7 @@ struct TSdlBackend::Impl {
   void TranslateWheel(const SDL_MouseWheelEvent& e);
   void TranslateKey(const SDL_KeyboardEvent& e);
   void TranslateText(const SDL_TextInputEvent& e);
+  void TranslateDrop(const SDL_DropEvent& e);
   bool PollDrag(TInputEvent& out);
 };
 
@@ -249,6 +250,10 @@ void TSdlBackend::Impl::Translate(const SDL_Event& e) {
       break;
     case SDL_TEXTINPUT:
       TranslateText(e.text);
+      break;
+    case SDL_DROPTEXT:
+    case SDL_DROPFILE:
+      TranslateDrop(e.drop);
       break;
     case SDL_USEREVENT: {
       TInputEvent out;
@@ -407,6 +412,18 @@ void TSdlBackend::Impl::TranslateText(const SDL_TextInputEvent& e) {
   out.window = e.windowID;
   out.text = Utf8ToCp1250(e.text);
   if (!out.text.empty()) pending.push_back(out);
+}
+
+// Only text goes into a search: a dropped file's name is not what the user meant to find.
+void TSdlBackend::Impl::TranslateDrop(const SDL_DropEvent& e) {
+  if (e.type == SDL_DROPTEXT && e.file != nullptr) {
+    TInputEvent out;
+    out.kind = TInputEvent::Drop;
+    out.window = e.windowID;
+    out.text = Utf8ToCp1250(e.file);
+    if (!out.text.empty()) pending.push_back(out);
+  }
+  SDL_free(e.file);
 }
 
 TSdlBackend::TSdlBackend() : impl_(std::make_unique<Impl>()) {}
