@@ -15,7 +15,7 @@ packages=(
   libatk1.0-dev libatk-bridge2.0-dev
   fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox bc libxdamage-dev
+  xvfb xauth xdotool xclip x11-utils x11-xserver-utils imagemagick openbox bc libxdamage-dev
   libclang-rt-14-dev valgrind desktop-file-utils appstream dpkg-dev file lintian man-db
   dbus at-spi2-core python3-pyatspi
 )

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Text both ways through the real X clipboard and primary selection, and the field's context menu.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+command -v xclip >/dev/null || fail "missing xclip (run scripts/setup.sh)"
+
+start_program
+read -r x y _ _ < <(window_geometry)
+sleep 3.5
+xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+clip() { xclip -o -selection "$1" 2>/dev/null || true; }
+
+# Typed text, selected and copied, reaches other programs in capitals.
+xdotool type --delay 80 "kot"
+xdotool key ctrl+a
+sleep 0.3
+[ "$(clip primary)" = "KOT" ] || fail "the selection was not offered as the primary selection"
+xdotool key ctrl+c
+sleep 0.3
+[ "$(clip clipboard)" = "KOT" ] || fail "Ctrl+C gave '$(clip clipboard)', not KOT"
+
+# The description pane copies the entry shown: the symbol line, then its meaning.
+xdotool key Tab Tab ctrl+c
+sleep 0.3
+clip clipboard >"$WORK/description"
+[ "$(head -n1 "$WORK/description")" = "OPIS: KOT" ] || fail "the pane copied: $(head -n1 "$WORK/description")"
+[ "$(wc -l <"$WORK/description")" -ge 1 ] && [ -n "$(sed -n 2p "$WORK/description")" ] ||
+  fail "the meaning is missing from the copy"
+grep -q $'\r' "$WORK/description" && fail "a CR went out with the text"
+
+# Right click in the field opens the flat menu at the pointer; Escape closes it again.
+fx=$((x + 200))
+fy=$((y + 62))
+xdotool mousemove "$fx" "$fy" click 3
+sleep 0.4
+[ "$(pixel "$fx" "$fy")" = "255 255 255" ] || fail "no white menu frame at the pointer"
+[ "$(pixel $((fx + 2)) $((fy + 2)))" = "0 0 0" ] || fail "the menu is not black inside"
+screenshot menu
+xdotool key Escape
+sleep 0.4
+# The field lies under the menu's corner: its fill shows there again.
+[ "$(pixel "$fx" "$fy")" != "255 255 255" ] || fail "the menu stayed after Escape"
+
+# A middle click pastes the primary selection of another program, and the list and the
+# description follow it without a key.
+xdotool key ctrl+a BackSpace
+printf 'pies' | xclip -selection primary -loops 1 &
+owner=$!
+sleep 0.3
+xdotool mousemove "$fx" "$fy" click 2
+sleep 0.5
+kill "$owner" 2>/dev/null || true
+xdotool key Tab Tab ctrl+c
+sleep 0.3
+[ "$(clip clipboard | head -n1)" = "OPIS: PIES" ] ||
+  fail "after the middle click the pane shows: $(clip clipboard | head -n1)"
+stop_program
+echo "PASS"
