@@ -109,6 +109,7 @@ class TBridge : public TAccessibleListener, public TLoopSource {
   // click may open a modal box with a loop of its own.
   void Defer(std::function<void()> work) {
     deferred_.push_back(std::move(work));
+    dirty_ = true;
     application_.Backend().Wake();
   }
   std::vector<AtkObject*> Children(AtkObject* object);
@@ -130,6 +131,9 @@ class TBridge : public TAccessibleListener, public TLoopSource {
   std::unordered_map<TControl*, TKnown> known_;
   std::vector<std::function<void()>> deferred_;
   bool inPass_ = false;
+  // Something was said on the bus or asked of the loop since GLib was last polled: its sources
+  // may have changed, so the poll must start over.
+  bool dirty_ = true;
   bool adaptorStarted_ = false;
 
   // GLib's main context is served from the application's loop: a watcher thread waits on the
@@ -700,6 +704,7 @@ void TBridge::EmitText(TKnown& known, const std::string& now, bool edit) {
 }
 
 void TBridge::AccessibleChanged(TControl* control, TAccessibleEvent event) {
+  dirty_ = true;
   AtkObject* object = ObjectFor(control);
   if (object == nullptr) return;
   TKnown& known = known_[control];
@@ -765,6 +770,7 @@ void TBridge::AccessibleChanged(TControl* control, TAccessibleEvent event) {
 void TBridge::AccessibleDestroyed(TControl* control) {
   auto it = known_.find(control);
   if (it == known_.end()) return;
+  dirty_ = true;
   TKnown known = std::move(it->second);
   known_.erase(it);
   for (auto& [index, item] : known.items) {
@@ -830,7 +836,13 @@ void TBridge::StartPolling() {
 void TBridge::Pass() {
   // A modal box opened by deferred work runs this loop again: leave GLib to the outer pass.
   if (inPass_) return;
+  {
+    // The marquee's ticks and the pointer's moves change nothing of GLib's: let it wait on.
+    std::lock_guard lock(mutex_);
+    if (polling_ && !dirty_) return;
+  }
   inPass_ = true;
+  dirty_ = false;
   StopPolling();
   if (prepared_) {
     if (g_main_context_check(context_, maxPriority_, fds_.data(), static_cast<gint>(fds_.size()))) {
