@@ -127,6 +127,23 @@ if [ "$only" != startup ]; then
   sleep 2
   bare_cpu=$(idle_cpu "$pid")
   stop "$pid"
+  # The same with a screen reader's bus running: the program then serves it from its loop.
+  bus_cpu=-
+  if command -v dbus-run-session >/dev/null && [ -x /usr/libexec/at-spi-bus-launcher ]; then
+    bus_cpu=$(TMPDIR="$work/" dbus-run-session -- bash -c '
+      /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+      launcher=$!
+      "$1" >/dev/null 2>&1 &
+      pid=$!
+      sleep 4
+      before=$(awk "{ print \$14 + \$15 }" /proc/$pid/stat)
+      sleep 10
+      after=$(awk "{ print \$14 + \$15 }" /proc/$pid/stat)
+      kill $pid $launcher
+      wait $pid 2>/dev/null
+      awk -v d=$((after - before)) -v hz="$(getconf CLK_TCK)" "BEGIN { printf \"%.2f\", d / hz * 10 }"
+    ' _ "$program" 2>/dev/null) || bus_cpu=-
+  fi
 fi
 
 printf '\n%-38s %-14s %-30s %s\n' "Figure" "Onirka" "Floor (bare SDL window)" "Ratio"
@@ -139,6 +156,8 @@ if [ "$only" != startup ]; then
     "$(ratio "$mb" "$bare_mb")"
   printf '%-38s %-14s %-30s %s\n' "Idle CPU with the marquee (10 s)" "$cpu %" \
     "$bare_cpu % (268 x 18 / 50 ms)" "$(ratio "$cpu" "$bare_cpu")"
+  printf '%-38s %-14s %-30s %s\n' "... with the accessibility bus" "$bus_cpu %" \
+    "$bare_cpu % (268 x 18 / 50 ms)" "$(ratio "$bus_cpu" "$bare_cpu")"
   printf '%-38s %-14s %-30s %s\n' "Key release, text that fits nothing" "$key_release" "-" "-"
   printf '%-38s %-14s %-30s %s\n' "One marquee tick" "$tick" "-" "-"
 fi
