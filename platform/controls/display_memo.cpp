@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/cp1250.h"
 #include "platform/core/exceptions.h"
 #include "platform/graphics/font_engine.h"
 #include "platform/ui/application.h"
@@ -97,17 +98,7 @@ void TJvDisplayMemo::SetText(const std::string& text) {
 }
 
 std::string TJvDisplayMemo::AccessibleText() const {
-  std::string text;
-  text.reserve(text_.size());
-  for (size_t i = 0; i < text_.size(); ++i) {
-    if (text_[i] == '\r') {
-      text += '\n';
-      if (i + 1 < text_.size() && text_[i + 1] == '\n') ++i;
-    } else {
-      text += text_[i];
-    }
-  }
-  return text;
+  return WithLfLineEnds(text_);
 }
 
 void TJvDisplayMemo::SetLines(const std::vector<std::string>& lines) {

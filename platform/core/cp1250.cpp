@@ -120,7 +120,7 @@ std::string Utf8ToCp1250(std::string_view text) {
   return out;
 }
 
-std::string ToExternalText(std::string_view text) {
+std::string WithLfLineEnds(std::string_view text) {
   std::string lf;
   lf.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -131,7 +131,11 @@ std::string ToExternalText(std::string_view text) {
       lf += text[i];
     }
   }
-  return Cp1250ToUtf8(lf);
+  return lf;
+}
+
+std::string ToExternalText(std::string_view text) {
+  return Cp1250ToUtf8(WithLfLineEnds(text));
 }
 
 namespace {

@@ -16,6 +16,8 @@ std::string Cp1250ToUtf8(std::string_view text);
 // Drops what cp1250 cannot hold and what is not valid UTF-8.
 std::string Utf8ToCp1250(std::string_view text);
 
+// CR LF, a lone CR and a lone LF all become a lone LF.
+std::string WithLfLineEnds(std::string_view text);
 // Text for other programs on the desktop: UTF-8 with a lone LF ending each line.
 std::string ToExternalText(std::string_view text);
 
