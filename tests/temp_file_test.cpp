@@ -166,14 +166,8 @@ TEST_P(HardLinkedName, IsRefusedAndTheUsersFileKeepsItsContent) {
   const std::string path = app.TempDir() + "/indata.tmp";
   fs::create_hard_link(victim, path);
 
-  std::string message;
-  try {
-    c.action(path);
-  } catch (const EFCreateError& e) {
-    message = e.Message();
-  } catch (const EFOpenError& e) {
-    message = e.Message();
-  }
+  // Refused to create or to open: either is a stream error of its own kind.
+  const std::string message = MessageOf<EStreamError>([&] { c.action(path); });
   std::string expected = c.message;
   if (const auto at = expected.find("%p"); at != std::string::npos) expected.replace(at, 2, path);
   EXPECT_EQ(message, expected);
@@ -188,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const std::string& p) { TCustomMemoryStream("x", 1).SaveToFile(p); },
                      "Cannot create file %p"},
         HardLinkCase{"Read", [](const std::string& p) { ReadFileBytes(p); }, "Cannot open file %p"},
-        HardLinkCase{"Delete", [](const std::string& p) { EXPECT_FALSE(DeleteFile(p)); }, ""}),
+        HardLinkCase{"Delete", [](const std::string& p) { EXPECT_FALSE(DeleteFile(p)); },
+                     "(no failure)"}),
     [](const testing::TestParamInfo<HardLinkCase>& info) { return std::string(info.param.name); });
 
 TEST(TempFiles, AUmaskWithoutTheOwnersBitsStillGivesAPrivateWritableFile) {
@@ -322,14 +317,7 @@ TEST_P(LinkedWhileWeWaited, IsRefusedOnTheSecondLook) {
   const std::string path = TheirFile(app.TempDir() + "/opdata.tmp", "the user's own text");
   HeldFile other(path, LOCK_EX);
   other.ReleaseAfter(100, [&] { fs::create_hard_link(path, app.TempDir() + "/notes.txt"); });
-  std::string message = "(no failure)";
-  try {
-    c.action(path);
-  } catch (const EFCreateError& e) {
-    message = e.Message();
-  } catch (const EFOpenError& e) {
-    message = e.Message();
-  }
+  const std::string message = MessageOf<EStreamError>([&] { c.action(path); });
   other.Join();
   EXPECT_EQ(message, c.message + path);
   EXPECT_EQ(Slurp(app.TempDir() + "/notes.txt"), "the user's own text");

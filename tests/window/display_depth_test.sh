@@ -12,9 +12,7 @@ sleep 3.8
 kill -0 "$PROGRAM_PID" 2>/dev/null || fail "ended on a 16-bit display: $(cat "$WORK/stderr")"
 screenshot depth16
 # The same places as on a true-colour display: the white frame and the black inside.
-[ "$(pixel $((320 + 16)) $((230 + 33)))" = "255 255 255" ] || fail "16 bits: title bar frame missing"
-[ "$(pixel $((320 + 100)) $((230 + 40)))" = "0 0 0" ] || fail "16 bits: title bar is not black"
-[ "$(pixel $((320 + 16)) $((230 + 248)))" = "255 255 255" ] || fail "16 bits: bottom frame missing"
+expect_revealed_bars "16 bits: "
 stop_program
 [ -s "$WORK/stderr" ] && fail "16 bits: the program wrote to stderr: $(cat "$WORK/stderr")"
 

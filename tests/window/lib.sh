@@ -74,3 +74,11 @@ start_private_server() {
   done
   fail "could not start Xvfb $*"
 }
+
+# The revealed window's bars, at the places they have on the 1024 x 768 test screen: the white
+# frame of the title bar, its black inside, and the bottom bar's frame. $1 names the case.
+expect_revealed_bars() {
+  [ "$(pixel $((320 + 16)) $((230 + 33)))" = "255 255 255" ] || fail "$1title bar frame missing"
+  [ "$(pixel $((320 + 100)) $((230 + 40)))" = "0 0 0" ] || fail "$1title bar is not black"
+  [ "$(pixel $((320 + 16)) $((230 + 248)))" = "255 255 255" ] || fail "$1bottom bar frame missing"
+}

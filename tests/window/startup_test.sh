@@ -19,9 +19,7 @@ ls "$TMPDIR" | grep -q . && fail "temporary files left: $(ls "$TMPDIR")"
 sleep 3.2
 screenshot revealed
 # After the reveal: the white frame of the title bar and the black inside.
-[ "$(pixel $((320 + 16)) $((230 + 33)))" = "255 255 255" ] || fail "title bar frame missing"
-[ "$(pixel $((320 + 100)) $((230 + 40)))" = "0 0 0" ] || fail "title bar is not black"
-[ "$(pixel $((320 + 16)) $((230 + 248)))" = "255 255 255" ] || fail "bottom bar frame missing"
+expect_revealed_bars ""
 stop_program
 [ -s "$WORK/stderr" ] && fail "the program wrote to stderr: $(cat "$WORK/stderr")"
 
