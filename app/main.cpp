@@ -8,6 +8,7 @@
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/core/resources.h"
 #include "platform/core/startup_trace.h"
+#include "platform/graphics/font_engine.h"
 #include "platform/graphics/icon.h"
 #include "platform/ui/application.h"
 
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
   Application.SetTitle("Onirka");
   Application.SetIcon(LoadIconResource(TResourceModule::Current(), "MAINICON"));
   RegisterScrollingText();
+  // The first frame shows the picture alone: the text waits until it is up.
+  TFontFace::SetDeferred(true);
   Application.CreateForm(Form1);
   // A screen reader can wait for the first frame; the user looking at the window cannot.
   Application.AfterFirstFrame([] { StartAccessibilityBridge(Application); });

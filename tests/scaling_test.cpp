@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/main_form.h"
 #include "platform/graphics/font_engine.h"
@@ -29,14 +31,17 @@ const Density kDensities[] = {
     {192, 2, 34},
 };
 
-// A fresh start at a pixel density, revealed, with a row selected in the list.
+// A fresh start at a pixel density, revealed, with a row selected in the list. With `deferFaces`
+// the form is made as the program makes it, without measuring text before its first frame.
 struct ScaledStart {
-  explicit ScaledStart(int ppi) {
+  explicit ScaledStart(int ppi, bool deferFaces = false) {
     app.Backend().SetPixelsPerInch(ppi);
     ResetProgramState();
     Application.Initialize();
+    TFontFace::SetDeferred(deferFaces);
     Application.CreateForm(Form1);
     Form1->Show();
+    Application.MakeFacesReady();
     app.Backend().RunFor(3000);
     Form1->szuklist->SetItemIndex(Form1->szuklist->TopIndex() + 1);
     app.Backend().RunFor(0);
@@ -92,6 +97,13 @@ TEST(Scaling, RowsBarsAndFramesScaleTogether) {
     EXPECT_EQ(start.At(&list, list.Width() - d.bar - 1, selectedTop), highlight)
         << "the bar is wider than it should be";
 
+    // The description's bar is as wide, even before there is anything to show in it.
+    TJvDisplayMemo& memo = *form.wyn;
+    const TPixel paper = ColorToPixel(memo.Color()) & 0xFFFFFF;
+    EXPECT_EQ(start.At(&memo, memo.Width() - d.bar - 1, y), paper);
+    EXPECT_NE(start.At(&memo, memo.Width() - d.bar, y), paper)
+        << "the description's bar is narrower";
+
     // Every frame: the same width on all four sides.
     const std::pair<TControl*, TControl*> frames[] = {
         {form.p1, form.Panel2},   {form.p2, form.Panel12}, {form.p3, form.Panel10},
@@ -108,6 +120,56 @@ TEST(Scaling, RowsBarsAndFramesScaleTogether) {
       EXPECT_EQ(start.At(outer, outer->Width() / 2, outer->Height() - d.frame), 0xFFFFFFu);
       EXPECT_NE(start.At(outer, outer->Width() - d.frame - 1, outer->Height() - d.frame - 1),
                 0xFFFFFFu);
+    }
+  }
+}
+
+// What the reveal shows over the picture.
+std::vector<TControl*> Shown() {
+  TForm1& f = *Form1;
+  return {f.p1, f.p2, f.p3, f.p4, f.p5, f.p6, f.p7, f.szuk, f.minim, f.closeb};
+}
+
+// Every control's place and size, and what the controls of the revealed window show.
+struct RevealedLook {
+  std::vector<std::string> places;
+  std::vector<std::vector<TPixel>> shown;
+
+  explicit RevealedLook(ScaledStart& start) {
+    auto walk = [this](auto&& self, const TWinControl& parent) -> void {
+      for (TControl* c : parent.Controls()) {
+        places.push_back(testing::PrintToString(std::vector<int>{c->Left(), c->Top(), c->Width(),
+                                                                 c->Height(), c->Visible()}) +
+                         " " + c->Name());
+        if (auto* w = dynamic_cast<TWinControl*>(c)) self(self, *w);
+      }
+    };
+    walk(walk, *Form1);
+    // The picture is drawn at random, so only what the controls cover is compared.
+    for (TControl* c : Shown()) {
+      const TRect r = c->VisibleFormRect();
+      std::vector<TPixel>& pixels = shown.emplace_back();
+      for (int y = r.Top; y < r.Bottom; ++y) {
+        for (int x = r.Left; x < r.Right; ++x) pixels.push_back(start.Screen().Pixel(x, y));
+      }
+    }
+  }
+};
+
+TEST(Scaling, TextMeasuredAfterTheFirstFrameLooksAsMeasuredAtOnce) {
+  for (const Density& d : kDensities) {
+    SCOPED_TRACE(testing::Message() << d.ppi << " pixels per inch");
+    std::unique_ptr<ScaledStart> start = std::make_unique<ScaledStart>(d.ppi);
+    const RevealedLook measuredAtOnce(*start);
+    start.reset();
+    start = std::make_unique<ScaledStart>(d.ppi, true);
+    EXPECT_FALSE(TFontFace::Deferred());
+    const RevealedLook measuredLater(*start);
+    EXPECT_EQ(measuredLater.places, measuredAtOnce.places);
+    ASSERT_EQ(measuredLater.shown.size(), measuredAtOnce.shown.size());
+    for (size_t i = 0; i < measuredAtOnce.shown.size(); ++i) {
+      EXPECT_TRUE(measuredLater.shown[i] == measuredAtOnce.shown[i])
+          << Shown()[i]->Name() << " looks different";
     }
   }
 }

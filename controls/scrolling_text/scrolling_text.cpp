@@ -4,6 +4,7 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/core/system.h"
+#include "platform/graphics/font_engine.h"
 #include "platform/ui/form.h"
 
 TScrollingText::TScrollingText(TComponent* owner) : TGraphicControl(owner) {
@@ -79,6 +80,13 @@ void TScrollingText::SetTextDirection(TTextDirection direction) {
 
 void TScrollingText::Loaded() {
   TGraphicControl::Loaded();
+  RebuildBitmaps();
+  ResetScrollOffset();
+}
+
+// Faces come after loading and before the first step: the pass starts as Loaded would have
+// started it with the text measured.
+void TScrollingText::FacesReady() {
   RebuildBitmaps();
   ResetScrollOffset();
 }
@@ -172,6 +180,8 @@ TColor TScrollingText::GradientColor(TColor startColor, TColor endColor, int32_t
 }
 
 void TScrollingText::RebuildBitmaps() {
+  // The text strip is drawn in the font; until faces are ready nothing shows it.
+  if (TFontFace::Deferred()) return;
   const int w = Width();
   const int h = Height();
   TCanvas& strip = textStrip_->Canvas();

@@ -39,6 +39,7 @@ class TScrollingText : public TGraphicControl {
   void SetPixelJump(int32_t jump) { pixelJump_ = jump; }
 
   void Loaded() override;
+  void FacesReady() override;
   // A label whose name is the whole text; the scrolling itself is not news to a screen reader.
   TAccessibleRole AccessibleRole() const override { return TAccessibleRole::Label; }
   std::string AccessibleName() const override { return text_; }

@@ -222,6 +222,8 @@ void TJvDisplayMemo::ScrollSideways(int columns) {
 }
 
 void TJvDisplayMemo::SyncScrollBar() {
+  // The bar's range is counted in lines, which are measured in the font.
+  if (TFontFace::Deferred()) return;
   const TRect text = TextRect();
   const int edge = text.Top;
   scrollBar_.SetBounds({text.Right, edge, text.Right + scrollBar_.Width(), Height() - edge});

@@ -68,6 +68,7 @@ class TJvDisplayMemo : public TWinControl {
   void KeyDown(uint16_t& key, TShiftState shift) override;
   void KeyUp(uint16_t& key, TShiftState shift) override;
   void KeyPress(char& key) override;
+  void FacesReady() override { LayoutChanged(); }
 
  protected:
   void FontChanged() override;

@@ -138,7 +138,7 @@ void TFlatEdit::FontChanged() {
 }
 
 void TFlatEdit::AdjustHeight() {
-  if (Loading()) return;
+  if (Loading() || TFontFace::Deferred()) return;
   SetHeight(TFontFace::For(Font()).CellHeight() + 2 * kFrame);
 }
 

@@ -78,6 +78,7 @@ class TFlatEdit : public TWinControl {
   void DoEnter() override;
   void DoExit() override;
   void WindowActivationChanged() override;
+  void FacesReady() override { AdjustHeight(); }
 
  protected:
   void FontChanged() override;

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "platform/core/cp1250.h"
+#include "platform/core/startup_trace.h"
 #include "platform/graphics/font.h"
 
 namespace {
@@ -82,7 +83,17 @@ int PixelHeightOf(const TFont& font, FT_Face face) {
   return std::max(1, static_cast<int>(std::lround(font.Height() * face->units_per_EM / cell)));
 }
 
+bool facesDeferred = false;
+
 }  // namespace
+
+void TFontFace::SetDeferred(bool deferred) {
+  facesDeferred = deferred;
+}
+
+bool TFontFace::Deferred() {
+  return facesDeferred;
+}
 
 struct TFontFace::Impl {
   FT_Face face = nullptr;
@@ -96,6 +107,7 @@ TFontFace& TFontFace::For(const TFont& font) {
   const Key key{font.Name(), font.Height(), bold, mono};
   auto it = faces.find(key);
   if (it == faces.end()) {
+    if (faces.empty()) StartupMilestone("first face loaded");
     const FaceFile file = Resolve(font.Name(), bold);
     FT_Face probe = nullptr;
     int pixels = font.Height() < 0 ? -font.Height() : 11;

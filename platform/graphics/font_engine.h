@@ -25,6 +25,13 @@ class TFontFace {
   // The face for a font description; faces are shared and live as long as the program.
   static TFontFace& For(const TFont& font);
 
+  // Reading the font configuration is the slowest step of the first text drawn, and a window
+  // whose first frame shows no text need not wait for it. While faces are deferred, controls
+  // keep the sizes they were given instead of measuring their text, and measure when told that
+  // faces are ready (TControl::FacesReady). A face asked for meanwhile is still loaded.
+  static void SetDeferred(bool deferred);
+  static bool Deferred();
+
   int Ascent() const { return ascent_; }
   int Descent() const { return descent_; }
   int CellHeight() const { return ascent_ + descent_; }

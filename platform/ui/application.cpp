@@ -9,6 +9,7 @@
 #include "platform/core/cp1250.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/startup_trace.h"
+#include "platform/graphics/font_engine.h"
 #include "platform/ui/form.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/timer.h"
@@ -65,8 +66,23 @@ void TApplication::Run() {
     Finalize();
     return;
   }
+  MakeFacesReady();
   while (!terminated_) HandleMessage(INT_MAX);
   Finalize();
+}
+
+// Once the first frame is up, before any timer or input can show a control that measures its
+// text.
+void TApplication::MakeFacesReady() {
+  if (!TFontFace::Deferred()) return;
+  TFontFace::SetDeferred(false);
+  for (TForm* form : forms_) {
+    try {
+      form->FacesReady();
+    } catch (...) {
+      HandleException(std::current_exception());
+    }
+  }
 }
 
 void TApplication::Finalize() {

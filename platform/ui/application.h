@@ -56,6 +56,9 @@ class TApplication {
   bool Terminated() const { return terminated_; }
   // Hides and destroys the forms, as the end of Run does.
   void Finalize();
+  // Font faces deferred while the form was made are ready: every form measures its text. Run
+  // does this right after the main form's first frame.
+  void MakeFacesReady();
 
   void Minimize();
   void Restore();

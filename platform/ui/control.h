@@ -73,6 +73,8 @@ class TControl : public TComponent {
   // The form was scaled by m / d: places, sizes and fonts are done; this is for what a control
   // draws at a scale of its own.
   virtual void ChangeScale(int, int) {}
+  // Font faces were deferred and are ready now: what is measured from text is measured.
+  virtual void FacesReady() {}
 
   TNotifyEvent OnClick;
   TMouseEvent OnMouseDown;

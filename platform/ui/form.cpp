@@ -49,8 +49,11 @@ void TForm::Loaded() {
   if (Application.HasBackend()) {
     const int ppi = SanePixelsPerInch(Application.Backend().PixelsPerInch());
     if (ppi > 0 && ppi != pixelsPerInch_) {
-      ScaleBy(ppi, pixelsPerInch_);
+      // Set first: what a control sizes while it is scaled (a scroll bar's width) is read at
+      // the new density.
+      const int designed = pixelsPerInch_;
       pixelsPerInch_ = ppi;
+      ScaleBy(ppi, designed);
     }
   }
   AdjustSize();

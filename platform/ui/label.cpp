@@ -29,7 +29,7 @@ void TLabel::FontChanged() {
 }
 
 void TLabel::AdjustBounds() {
-  if (!autoSize_ || Loading()) return;
+  if (!autoSize_ || Loading() || TFontFace::Deferred()) return;
   TFontFace& face = TFontFace::For(Font());
   SetBounds(Left(), Top(), face.TextWidth(Caption()), face.CellHeight());
 }

@@ -15,6 +15,7 @@ class TLabel : public TGraphicControl {
   std::string AccessibleText() const override { return Caption(); }
   void Paint(TCanvas& canvas) override;
   void Loaded() override;
+  void FacesReady() override { AdjustBounds(); }
 
  protected:
   void FontChanged() override;

@@ -121,6 +121,12 @@ void TListBox::SetTopIndex(int index) {
 
 void TListBox::FontChanged() {
   TWinControl::FontChanged();
+  AdjustItemHeight();
+}
+
+// Rows are as tall as the font's line.
+void TListBox::AdjustItemHeight() {
+  if (TFontFace::Deferred()) return;
   const int height = std::max(1, TFontFace::For(Font()).CellHeight());
   if (height == itemHeight_) return;
   itemHeight_ = height;

@@ -56,6 +56,7 @@ class TListBox : public TWinControl {
   void MouseWheel(int delta) override;
   void KeyDown(uint16_t& key, TShiftState shift) override;
   void KeyPress(char& key) override;
+  void FacesReady() override { AdjustItemHeight(); }
 
  protected:
   void FontChanged() override;
@@ -64,6 +65,7 @@ class TListBox : public TWinControl {
   void VisibleChanged() override;
 
  private:
+  void AdjustItemHeight();
   TRect InnerRect() const;
   TRect RowsRect() const;
   TRect RowRect(int index) const;

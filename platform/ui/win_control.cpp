@@ -119,6 +119,10 @@ void TWinControl::TextInput(const std::string& text) {
   for (char ch : text) KeyPress(ch);
 }
 
+void TWinControl::FacesReady() {
+  for (TControl* child : controls_) child->FacesReady();
+}
+
 void TWinControl::FontChanged() {
   TControl::FontChanged();
   for (TControl* child : controls_) child->ParentFontChanged();

@@ -47,6 +47,7 @@ class TWinControl : public TControl {
   virtual void TextInput(const std::string& text);
   virtual void DoEnter() {}
   virtual void DoExit() {}
+  void FacesReady() override;
 
   TKeyEvent OnKeyDown;
   TKeyEvent OnKeyUp;

@@ -24,7 +24,8 @@ stop_program
 [ -s "$WORK/stderr" ] && fail "the program wrote to stderr: $(cat "$WORK/stderr")"
 
 # Asked for its start-up milestones, the program names each once, in time order, and everything
-# the form's creation does comes before the window is mapped.
+# the form's creation does comes before the window is mapped. No font is loaded for the first
+# frame, which shows no text.
 ONIRKA_STARTUP_TRACE=1 start_program
 sleep 0.5
 stop_program
@@ -48,4 +49,5 @@ before "picture loaded" "form created"
 before "form created" "window mapped"
 before "window mapped" "first frame presented"
 before "picture decoded" "first frame presented"
+before "first frame presented" "first face loaded"
 echo "PASS"
