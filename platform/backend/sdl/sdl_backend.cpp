@@ -79,8 +79,9 @@ TShiftState ShiftOf(Uint16 mod) {
 // Dragging and placing the window need X11; said with every failure to reach it.
 constexpr const char* kNeedsX11 = "; Onirka needs an X11 display (XWayland on a Wayland desktop)";
 
-// Says plainly when there is no X server to talk to, before SDL gives a vaguer answer.
-bool OpenDisplayCheck(std::string& error) {
+// A connection of our own, before SDL opens its one: it says plainly when there is no X server
+// to talk to (SDL's answer would be vaguer) and what the screen is like. Null with the error.
+Display* OpenOwnDisplay(std::string& error) {
   const char* name = std::getenv("DISPLAY");
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
@@ -88,10 +89,18 @@ bool OpenDisplayCheck(std::string& error) {
                 ? std::string("cannot open the window: DISPLAY is not set")
                 : std::string("cannot open the window: no X server answers at DISPLAY=") + name;
     error += kNeedsX11;
-    return false;
+    return nullptr;
   }
-  XCloseDisplay(display);
-  return true;
+  // SDL gives no window surface on a palette display, and the window would stay black for its
+  // whole life: better to say so before anything is written.
+  const int depth = DefaultDepth(display, DefaultScreen(display));
+  if (depth < kLeastDepth) {
+    XCloseDisplay(display);
+    error = "the display has " + std::to_string(depth) + " bits per pixel; at least " +
+            std::to_string(kLeastDepth) + " (thousands of colours) are needed";
+    return nullptr;
+  }
+  return display;
 }
 
 }  // namespace
@@ -109,6 +118,7 @@ struct TSdlBackend::Impl {
   SDL_Cursor* arrow = nullptr;
   SDL_Cursor* hand = nullptr;
   SDL_Cursor* ibeam = nullptr;
+  int pixelsPerInch = kDefaultPixelsPerInch;  // the desktop's setting when the program started
 
   bool QueryPointer(SDL_Window* window, int& rootX, int& rootY, Uint32& buttons);
   // Each turns an SDL event into what the program is told, if anything, and queues it in pending;
@@ -442,34 +452,27 @@ std::unique_ptr<TSdlBackend> TSdlBackend::Open(std::string& error) {
   // server SDL would fall through to drivers that show nothing, and the program would run on
   // unseen, so neither the environment nor anything else may choose another driver.
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
-  if (!OpenDisplayCheck(error)) return nullptr;
+  Display* own = OpenOwnDisplay(error);
+  if (own == nullptr) return nullptr;
+  int ppi = kDefaultPixelsPerInch;
+  if (const char* dpi = XGetDefault(own, "Xft", "dpi")) ppi = PixelsPerInchFromSetting(dpi);
   // Before SDL_Init: SDL keeps the handler it finds and puts it back before closing its
   // connections, which is when such an error is read.
   previousXErrorHandler = XSetErrorHandler(IgnoreLateWakeup);
   XSetIOErrorHandler(DisplayLost);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    XCloseDisplay(own);
     error = std::string("SDL cannot use the X server (") + SDL_GetError() + ")" + kNeedsX11;
     return nullptr;
   }
-  int depth = 0;
   // On a server where no window manager has run yet the atom is missing, and SDL would then
-  // not mark the window borderless for a manager that starts later.
-  if (Display* display = XOpenDisplay(nullptr)) {
-    XInternAtom(display, "_MOTIF_WM_HINTS", False);
-    XSync(display, False);
-    depth = DefaultDepth(display, DefaultScreen(display));
-    XCloseDisplay(display);
-  }
-  // SDL gives no window surface on a palette display, and the window would stay black for its
-  // whole life: better to say so before anything is written.
-  if (depth > 0 && depth < kLeastDepth) {
-    SDL_Quit();
-    error = "the display has " + std::to_string(depth) + " bits per pixel; at least " +
-            std::to_string(kLeastDepth) + " (thousands of colours) are needed";
-    return nullptr;
-  }
+  // not mark the window borderless for a manager that starts later. Made once SDL's connection
+  // is open: were ours the server's only client, closing it could reset the server and lose it.
+  XInternAtom(own, "_MOTIF_WM_HINTS", False);
+  XCloseDisplay(own);
   RouteHangUpThroughQuit();
   std::unique_ptr<TSdlBackend> backend(new TSdlBackend());
+  backend->impl_->pixelsPerInch = ppi;
   backend->impl_->arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   backend->impl_->hand = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
   backend->impl_->ibeam = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
@@ -536,12 +539,7 @@ TPoint TSdlBackend::ScreenSize() {
 }
 
 int TSdlBackend::PixelsPerInch() {
-  int ppi = kDefaultPixelsPerInch;
-  if (Display* display = XOpenDisplay(nullptr)) {
-    if (const char* dpi = XGetDefault(display, "Xft", "dpi")) ppi = PixelsPerInchFromSetting(dpi);
-    XCloseDisplay(display);
-  }
-  return ppi;
+  return impl_->pixelsPerInch;
 }
 
 void TSdlBackend::Wake() {
