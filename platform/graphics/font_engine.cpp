@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SIZES_H
 #include FT_SYNTHESIS_H
 
 #include <strings.h>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <utility>
 
 #include "platform/core/cp1250.h"
 #include "platform/core/startup_trace.h"
@@ -75,6 +77,20 @@ FaceFile Resolve(const std::string& family, bool bold) {
   return face;
 }
 
+// One face object for each font file, shared by every size drawn from it: each face object maps
+// the whole file of its own.
+FT_Face SharedFace(const std::string& file, int index) {
+  static std::map<std::pair<std::string, int>, FT_Face> opened;
+  const auto key = std::make_pair(file, index);
+  auto it = opened.find(key);
+  if (it == opened.end()) {
+    FT_Face face = nullptr;
+    if (FT_New_Face(Library(), file.c_str(), index, &face) != 0) face = nullptr;
+    it = opened.emplace(key, face).first;
+  }
+  return it->second;
+}
+
 int PixelHeightOf(const TFont& font, FT_Face face) {
   if (font.Height() < 0) return -font.Height();
   if (font.Height() == 0) return 11;
@@ -96,7 +112,13 @@ bool TFontFace::Deferred() {
 }
 
 struct TFontFace::Impl {
-  FT_Face face = nullptr;
+  FT_Face face = nullptr;  // shared with the other sizes of the file
+  FT_Size size = nullptr;  // this face's own, made the face's current one before each use
+
+  FT_Face Use() const {
+    if (face != nullptr) FT_Activate_Size(size);
+    return face;
+  }
 };
 
 TFontFace& TFontFace::For(const TFont& font) {
@@ -109,11 +131,9 @@ TFontFace& TFontFace::For(const TFont& font) {
   if (it == faces.end()) {
     if (faces.empty()) StartupMilestone("first face loaded");
     const FaceFile file = Resolve(font.Name(), bold);
-    FT_Face probe = nullptr;
     int pixels = font.Height() < 0 ? -font.Height() : 11;
-    if (!file.file.empty() && FT_New_Face(Library(), file.file.c_str(), file.index, &probe) == 0) {
-      pixels = PixelHeightOf(font, probe);
-      FT_Done_Face(probe);
+    if (!file.file.empty()) {
+      if (FT_Face shared = SharedFace(file.file, file.index)) pixels = PixelHeightOf(font, shared);
     }
     auto face = std::make_unique<TFontFace>(file.file, file.index, file.family, pixels,
                                             bold && !file.hasBold, mono);
@@ -125,11 +145,10 @@ TFontFace& TFontFace::For(const TFont& font) {
 TFontFace::TFontFace(const std::string& file, int index, const std::string& family, int pixelHeight,
                      bool syntheticBold, bool mono)
     : impl_(std::make_unique<Impl>()), family_(family), bold_(syntheticBold), mono_(mono) {
-  if (file.empty() || FT_New_Face(Library(), file.c_str(), index, &impl_->face) != 0) {
-    impl_->face = nullptr;
-    return;
-  }
-  FT_Face face = impl_->face;
+  FT_Face face = file.empty() ? nullptr : SharedFace(file, index);
+  if (face == nullptr || FT_New_Size(face, &impl_->size) != 0) return;
+  impl_->face = face;
+  impl_->Use();
   FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight));
   const double scale = static_cast<double>(pixelHeight) / face->units_per_EM;
   ascent_ = static_cast<int>(std::lround(face->ascender * scale));
@@ -137,7 +156,7 @@ TFontFace::TFontFace(const std::string& file, int index, const std::string& fami
 }
 
 TFontFace::~TFontFace() {
-  if (impl_->face != nullptr) FT_Done_Face(impl_->face);
+  if (impl_->face != nullptr) FT_Done_Size(impl_->size);
 }
 
 const TGlyph& TFontFace::Glyph(unsigned char ch) {
@@ -155,7 +174,7 @@ int TFontFace::TextWidth(std::string_view text) {
 }
 
 void TFontFace::Render(unsigned char ch, TGlyph& glyph) {
-  FT_Face face = impl_->face;
+  FT_Face face = impl_->Use();
   const char32_t code = Cp1250ToUnicode(ch);
   if (face == nullptr || code == 0 || code < 0x20) return;
   const FT_Int32 flags = mono_ ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT;
