@@ -118,6 +118,7 @@ struct TSdlBackend::Impl {
   SDL_Cursor* arrow = nullptr;
   SDL_Cursor* hand = nullptr;
   SDL_Cursor* ibeam = nullptr;
+  SDL_Cursor* CursorFor(TCursor cursor);
   int pixelsPerInch = kDefaultPixelsPerInch;  // the desktop's setting when the program started
 
   bool QueryPointer(SDL_Window* window, int& rootX, int& rootY, Uint32& buttons);
@@ -164,9 +165,7 @@ class TSdlWindow : public TBackendWindow {
     SDL_SetWindowInputFocus(window_);
   }
   void SetCursor(TCursor cursor) override {
-    SDL_Cursor* c = cursor == crHandPoint ? backend_.hand
-                    : cursor == crIBeam   ? backend_.ibeam
-                                          : backend_.arrow;
+    SDL_Cursor* c = backend_.CursorFor(cursor);
     if (c != nullptr && SDL_GetCursor() != c) SDL_SetCursor(c);
   }
   void Present(const TBitmap& buffer, const std::vector<TRect>& rects) override;
@@ -473,11 +472,20 @@ std::unique_ptr<TSdlBackend> TSdlBackend::Open(std::string& error) {
   RouteHangUpThroughQuit();
   std::unique_ptr<TSdlBackend> backend(new TSdlBackend());
   backend->impl_->pixelsPerInch = ppi;
-  backend->impl_->arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
-  backend->impl_->hand = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
-  backend->impl_->ibeam = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
   SDL_StartTextInput();
   return backend;
+}
+
+// Each is made when first needed: loading the cursor theme's files is start-up time that the
+// first frame can do without.
+SDL_Cursor* TSdlBackend::Impl::CursorFor(TCursor cursor) {
+  SDL_Cursor*& made = cursor == crHandPoint ? hand : cursor == crIBeam ? ibeam : arrow;
+  if (made == nullptr) {
+    made = SDL_CreateSystemCursor(cursor == crHandPoint ? SDL_SYSTEM_CURSOR_HAND
+                                  : cursor == crIBeam   ? SDL_SYSTEM_CURSOR_IBEAM
+                                                        : SDL_SYSTEM_CURSOR_ARROW);
+  }
+  return made;
 }
 
 TSdlBackend::~TSdlBackend() {
