@@ -50,7 +50,9 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 export TMPDIR="$work"
 
 median() { sort -g | awk '{ a[NR] = $1 } END { if (NR) print (NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2) }'; }
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# Nanoseconds on a CPU, all the process's threads: the clock ticks of /proc/PID/stat count 10 ms
+# each, as coarse as the whole idle figure.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s }'; }
 hwm_mb() { awk '/VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
 # A started program is not our child: wait for it to be gone (or left as a zombie) by polling.
 stop() {
@@ -106,27 +108,27 @@ cpu_ms=$(median <"$work/program_cpu")
 bare_cpu_ms=$(median <"$work/bare_cpu")
 
 if [ "$only" != startup ]; then
-  # Peak memory once the controls are shown (the reveal comes at 3 s), then idle CPU over 10 s.
-  idle_cpu() {
-    local pid=$1 before after
-    before=$(cpu_ticks "$pid")
-    sleep 10
-    after=$(cpu_ticks "$pid")
-    awk -v d=$((after - before)) -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", d / hz * 10 }'
-  }
-  read -r _ pid _ < <(start /dev/null "$program")
-  sleep 4
-  mb=$(hwm_mb "$pid")
-  cpu=$(idle_cpu "$pid")
-  stop "$pid"
+  # Peak memory once the controls are shown (the reveal comes at 3 s). Then idle CPU over the
+  # same 10 s for the program and the repainting floor, run side by side, so that what else the
+  # machine does at that time weighs on both.
   read -r _ pid _ < <(start /dev/null "$work/bare_window" once)
   sleep 4
   bare_mb=$(hwm_mb "$pid")
   stop "$pid"
-  read -r _ pid _ < <(start /dev/null "$work/bare_window" repaint)
-  sleep 2
-  bare_cpu=$(idle_cpu "$pid")
+  read -r _ pid _ < <(start /dev/null "$program")
+  read -r _ bare_pid _ < <(start /dev/null "$work/bare_window" repaint)
+  sleep 4
+  mb=$(hwm_mb "$pid")
+  before=$(cpu_ns "$pid")
+  bare_before=$(cpu_ns "$bare_pid")
+  sleep 10
+  after=$(cpu_ns "$pid")
+  bare_after=$(cpu_ns "$bare_pid")
   stop "$pid"
+  stop "$bare_pid"
+  percent() { awk -v d=$(($2 - $1)) 'BEGIN { printf "%.3f", d / 1e9 * 10 }'; }
+  cpu=$(percent "$before" "$after")
+  bare_cpu=$(percent "$bare_before" "$bare_after")
   # The same with a screen reader's bus running: the program then serves it from its loop.
   bus_cpu=-
   if command -v dbus-run-session >/dev/null && [ -x /usr/libexec/at-spi-bus-launcher ]; then
@@ -136,12 +138,13 @@ if [ "$only" != startup ]; then
       "$1" >/dev/null 2>&1 &
       pid=$!
       sleep 4
-      before=$(awk "{ print \$14 + \$15 }" /proc/$pid/stat)
+      cpu_ns() { cat /proc/$1/task/*/schedstat | awk "{ s += \$1 } END { printf \"%d\", s }"; }
+      before=$(cpu_ns $pid)
       sleep 10
-      after=$(awk "{ print \$14 + \$15 }" /proc/$pid/stat)
+      after=$(cpu_ns $pid)
       kill $pid $launcher
       wait $pid 2>/dev/null
-      awk -v d=$((after - before)) -v hz="$(getconf CLK_TCK)" "BEGIN { printf \"%.2f\", d / hz * 10 }"
+      awk -v d=$((after - before)) "BEGIN { printf \"%.3f\", d / 1e9 * 10 }"
     ' _ "$program" 2>/dev/null) || bus_cpu=-
   fi
 fi
