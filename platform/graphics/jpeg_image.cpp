@@ -2,6 +2,7 @@
 
 #include <jpeglib.h>
 
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 
@@ -66,10 +67,14 @@ int DecodeInto(const std::string& data, TBitmap& target) {
   err.base.error_exit = ErrorExit;
   err.base.emit_message = IgnoreMessage;
   JSAMPLE* volatile row = nullptr;
+  // The row being decoded straight into the bitmap, whose pad bytes a failure may leave set.
+  TPixel* volatile writing = nullptr;
+  int volatile writingWidth = 0;
   if (setjmp(err.jump) != 0) {
     const int code = err.base.msg_code;
     jpeg_destroy_decompress(&cinfo);
     delete[] row;
+    for (int x = 0; writing != nullptr && x < writingWidth; ++x) writing[x] &= 0xFFFFFF;
     return code;
   }
   jpeg_create_decompress(&cinfo);
@@ -78,16 +83,31 @@ int DecodeInto(const std::string& data, TBitmap& target) {
   cinfo.dct_method = JDCT_FLOAT;
   cinfo.do_block_smoothing = TRUE;
   cinfo.do_fancy_upsampling = TRUE;
-  cinfo.out_color_space = JCS_RGB;
+  // Straight into the bitmap's rows when they are as wide as the picture: the decoder writes
+  // each pixel as a native word with a pad byte, which is cleared after each row.
+  const bool direct = static_cast<int>(cinfo.image_width) == target.Width();
+  constexpr J_COLOR_SPACE kNativeWords =
+      std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+  cinfo.out_color_space = direct ? kNativeWords : JCS_RGB;
   jpeg_start_decompress(&cinfo);
   const int width = static_cast<int>(cinfo.output_width);
-  row = new JSAMPLE[static_cast<size_t>(width) * 3];
+  row = new JSAMPLE[static_cast<size_t>(width) * 4];
   while (cinfo.output_scanline < cinfo.output_height) {
     const int y = static_cast<int>(cinfo.output_scanline);
-    JSAMPROW rows[1] = {row};
+    TPixel* out =
+        y < target.Height() ? target.Pixels() + static_cast<size_t>(y) * target.Width() : nullptr;
+    JSAMPROW rows[1] = {direct && out != nullptr ? reinterpret_cast<JSAMPROW>(out) : row};
+    if (direct) {
+      writing = out;
+      writingWidth = width;
+    }
     jpeg_read_scanlines(&cinfo, rows, 1);
-    if (y >= target.Height()) continue;
-    TPixel* out = target.Pixels() + static_cast<size_t>(y) * target.Width();
+    writing = nullptr;
+    if (out == nullptr) continue;
+    if (direct) {
+      for (int x = 0; x < width; ++x) out[x] &= 0xFFFFFF;
+      continue;
+    }
     for (int x = 0; x < width && x < target.Width(); ++x) {
       out[x] = (TPixel{row[3 * x]} << 16) | (TPixel{row[3 * x + 1]} << 8) | row[3 * x + 2];
     }
