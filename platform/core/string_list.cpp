@@ -1,5 +1,7 @@
 #include "platform/core/string_list.h"
 
+#include <algorithm>
+
 #include "platform/core/exceptions.h"
 #include "platform/core/file_stream.h"
 
@@ -10,6 +12,7 @@ const std::string& TStringList::Get(int index) const {
 
 void TStringList::SetText(std::string_view text) {
   items_.clear();
+  items_.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   size_t pos = 0;
   const size_t end = text.size();
   while (pos < end && text[pos] != '\0') {
