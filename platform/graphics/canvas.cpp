@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/font_engine.h"
 
@@ -129,6 +133,29 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
   }
 }
 
+namespace {
+
+// Copies the pixels that are not the key colour. A transparent bitmap drawn on every tick (the
+// marquee's text) makes this the busiest loop of an idle window, so four pixels go at a time.
+void CopyUnkeyed(TPixel* dst, const TPixel* src, int count, TPixel key) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
+  for (; i + 4 <= count; i += 4) {
+    const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i to = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    const __m128i keyed = _mm_cmpeq_epi32(from, keys);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                     _mm_or_si128(_mm_and_si128(keyed, to), _mm_andnot_si128(keyed, from)));
+  }
+#endif
+  for (; i < count; ++i) {
+    if (src[i] != key) dst[i] = src[i];
+  }
+}
+
+}  // namespace
+
 void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
   const TRect clip = Clip();
   const int left = x + origin_.X;
@@ -145,9 +172,7 @@ void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
       std::memcpy(dst, src, sizeof(TPixel) * r.Width());
       continue;
     }
-    for (int i = 0; i < r.Width(); ++i) {
-      if (src[i] != key) dst[i] = src[i];
-    }
+    CopyUnkeyed(dst, src, r.Width(), key);
   }
 }
 
