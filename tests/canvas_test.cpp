@@ -1,9 +1,15 @@
 // Copying one bitmap into another through a clipped canvas: whatever the place asked for, only
-// the part inside the clip is written, and a place wholly outside writes nothing.
+// the part inside the clip is written, and a place wholly outside writes nothing. Drawing a
+// transparent one leaves the key colour's pixels out.
+
+#include "platform/graphics/canvas.h"
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/color.h"
 
 namespace {
 
@@ -56,3 +62,36 @@ INSTANTIATE_TEST_SUITE_P(
                     CopyCase{"LeftOfTheClip", {-30, 2}, {0, 0, 8, 6}, {}},
                     CopyCase{"BelowTheClip", {2, 15}, {0, 0, 8, 6}, {}}),
     [](const testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
+
+// A transparent bitmap leaves the key colour's pixels as they were, whatever the row's width,
+// wherever the keyed pixels fall and however far the row is clipped.
+TEST(CanvasDraw, KeyColouredPixelsLeaveTheTargetAsItWas) {
+  const TPixel key = ColorToPixel(clGreen);
+  for (int width = 1; width <= 11; ++width) {
+    for (int clipLeft = 0; clipLeft < 3; ++clipLeft) {
+      SCOPED_TRACE(testing::Message() << "width " << width << ", clipped from " << clipLeft);
+      TBitmap source(width, 2);
+      for (int x = 0; x < width; ++x) {
+        // Keyed runs of one, two and three pixels, between drawn ones.
+        source.Pixels()[x] = (x % 3 == 1) ? key : static_cast<TPixel>(0x100 + x);
+        source.Pixels()[width + x] = (x % 4 != 0) ? key : static_cast<TPixel>(0x200 + x);
+      }
+      source.SetTransparent(true);
+      source.SetTransparentColor(clGreen);
+      TBitmap target(16, 2);
+      for (int i = 0; i < 32; ++i) target.Pixels()[i] = static_cast<TPixel>(0x900 + i);
+      const std::vector<TPixel> before(target.Pixels(), target.Pixels() + 32);
+
+      TCanvas canvas(&target.Surface(), {0, 0}, {clipLeft, 0, 16, 2});
+      canvas.Draw(0, 0, source);
+
+      for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 16; ++x) {
+          const bool drawn = x >= clipLeft && x < width && source.Pixel(x, y) != key;
+          ASSERT_EQ(target.Pixel(x, y), drawn ? source.Pixel(x, y) : before[y * 16 + x])
+              << "at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
