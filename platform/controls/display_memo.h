@@ -68,7 +68,10 @@ class TJvDisplayMemo : public TWinControl {
   void KeyDown(uint16_t& key, TShiftState shift) override;
   void KeyUp(uint16_t& key, TShiftState shift) override;
   void KeyPress(char& key) override;
-  void FacesReady() override { LayoutChanged(); }
+  void FacesReady() override {
+    TWinControl::FacesReady();
+    LayoutChanged();
+  }
 
  protected:
   void FontChanged() override;

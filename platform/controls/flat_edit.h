@@ -78,7 +78,10 @@ class TFlatEdit : public TWinControl {
   void DoEnter() override;
   void DoExit() override;
   void WindowActivationChanged() override;
-  void FacesReady() override { AdjustHeight(); }
+  void FacesReady() override {
+    TWinControl::FacesReady();
+    AdjustHeight();
+  }
 
  protected:
   void FontChanged() override;

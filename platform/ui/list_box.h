@@ -56,7 +56,10 @@ class TListBox : public TWinControl {
   void MouseWheel(int delta) override;
   void KeyDown(uint16_t& key, TShiftState shift) override;
   void KeyPress(char& key) override;
-  void FacesReady() override { AdjustItemHeight(); }
+  void FacesReady() override {
+    TWinControl::FacesReady();
+    AdjustItemHeight();
+  }
 
  protected:
   void FontChanged() override;
