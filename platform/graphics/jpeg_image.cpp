@@ -58,23 +58,26 @@ int ParseHeader(const std::string& data, HeaderInfo& info) {
   return 0;
 }
 
-// Decodes into `target` (already sized); rows not reached stay as they are. Returns 0 or the
-// decoder's message number.
+// The decoder writes each pixel as a native word with a pad byte; the bitmap's pixels have none.
+void ClearPad(TPixel* row, int width) {
+  for (int x = 0; x < width; ++x) row[x] &= 0xFFFFFF;
+}
+
+// Decodes straight into `target`, sized as the picture; rows not reached stay as they are.
+// Returns 0 or the decoder's message number.
 int DecodeInto(const std::string& data, TBitmap& target) {
   jpeg_decompress_struct cinfo{};
   ErrorManager err{};
   cinfo.err = jpeg_std_error(&err.base);
   err.base.error_exit = ErrorExit;
   err.base.emit_message = IgnoreMessage;
-  JSAMPLE* volatile row = nullptr;
-  // The row being decoded straight into the bitmap, whose pad bytes a failure may leave set.
-  TPixel* volatile writing = nullptr;
-  int volatile writingWidth = 0;
   if (setjmp(err.jump) != 0) {
     const int code = err.base.msg_code;
+    // The row being written may have been left part done.
+    const int y = static_cast<int>(cinfo.output_scanline);
+    if (y < target.Height())
+      ClearPad(target.Pixels() + static_cast<size_t>(y) * target.Width(), target.Width());
     jpeg_destroy_decompress(&cinfo);
-    delete[] row;
-    for (int x = 0; writing != nullptr && x < writingWidth; ++x) writing[x] &= 0xFFFFFF;
     return code;
   }
   jpeg_create_decompress(&cinfo);
@@ -83,38 +86,16 @@ int DecodeInto(const std::string& data, TBitmap& target) {
   cinfo.dct_method = JDCT_FLOAT;
   cinfo.do_block_smoothing = TRUE;
   cinfo.do_fancy_upsampling = TRUE;
-  // Straight into the bitmap's rows when they are as wide as the picture: the decoder writes
-  // each pixel as a native word with a pad byte, which is cleared after each row.
-  const bool direct = static_cast<int>(cinfo.image_width) == target.Width();
-  constexpr J_COLOR_SPACE kNativeWords =
-      std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
-  cinfo.out_color_space = direct ? kNativeWords : JCS_RGB;
+  cinfo.out_color_space = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
   jpeg_start_decompress(&cinfo);
-  const int width = static_cast<int>(cinfo.output_width);
-  row = new JSAMPLE[static_cast<size_t>(width) * 4];
   while (cinfo.output_scanline < cinfo.output_height) {
-    const int y = static_cast<int>(cinfo.output_scanline);
-    TPixel* out =
-        y < target.Height() ? target.Pixels() + static_cast<size_t>(y) * target.Width() : nullptr;
-    JSAMPROW rows[1] = {direct && out != nullptr ? reinterpret_cast<JSAMPROW>(out) : row};
-    if (direct) {
-      writing = out;
-      writingWidth = width;
-    }
+    TPixel* row = target.Pixels() + static_cast<size_t>(cinfo.output_scanline) * target.Width();
+    JSAMPROW rows[1] = {reinterpret_cast<JSAMPROW>(row)};
     jpeg_read_scanlines(&cinfo, rows, 1);
-    writing = nullptr;
-    if (out == nullptr) continue;
-    if (direct) {
-      for (int x = 0; x < width; ++x) out[x] &= 0xFFFFFF;
-      continue;
-    }
-    for (int x = 0; x < width && x < target.Width(); ++x) {
-      out[x] = (TPixel{row[3 * x]} << 16) | (TPixel{row[3 * x + 1]} << 8) | row[3 * x + 2];
-    }
+    ClearPad(row, target.Width());
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
-  delete[] row;
   return 0;
 }
 
