@@ -53,6 +53,10 @@ median() { sort -g | awk '{ a[NR] = $1 } END { if (NR) print (NR % 2 ? a[(NR + 1
 # Nanoseconds on a CPU, all the process's threads: the clock ticks of /proc/PID/stat count 10 ms
 # each, as coarse as the whole idle figure.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s }'; }
+# The share of one CPU over 10 s between two readings of cpu_ns.
+percent() { awk -v d=$(($2 - $1)) 'BEGIN { printf "%.3f", d / 1e9 * 10 }'; }
+# Both serve the session started for the screen reader's bus too.
+export -f cpu_ns percent
 hwm_mb() { awk '/VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
 # A started program is not our child: wait for it to be gone (or left as a zombie) by polling.
 stop() {
@@ -126,7 +130,6 @@ if [ "$only" != startup ]; then
   bare_after=$(cpu_ns "$bare_pid")
   stop "$pid"
   stop "$bare_pid"
-  percent() { awk -v d=$(($2 - $1)) 'BEGIN { printf "%.3f", d / 1e9 * 10 }'; }
   cpu=$(percent "$before" "$after")
   bare_cpu=$(percent "$bare_before" "$bare_after")
   # The same with a screen reader's bus running: the program then serves it from its loop.
@@ -138,13 +141,12 @@ if [ "$only" != startup ]; then
       "$1" >/dev/null 2>&1 &
       pid=$!
       sleep 4
-      cpu_ns() { cat /proc/$1/task/*/schedstat | awk "{ s += \$1 } END { printf \"%d\", s }"; }
       before=$(cpu_ns $pid)
       sleep 10
       after=$(cpu_ns $pid)
       kill $pid $launcher
       wait $pid 2>/dev/null
-      awk -v d=$((after - before)) "BEGIN { printf \"%.3f\", d / 1e9 * 10 }"
+      percent $before $after
     ' _ "$program" 2>/dev/null) || bus_cpu=-
   fi
 fi
