@@ -69,9 +69,10 @@ class TForm1 : public TForm {
   void Timer1Timer(TObject* sender);
   void Timer2Timer(TObject* sender);
 
- private:
   // The ten controls shown by the reveal and hidden by "X", in that order.
   std::array<TControl*, 10> WorkingControls() const;
+
+ private:
   void LoadBackgroundPicture();
   void FillSymbolList();
 };

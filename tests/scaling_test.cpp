@@ -124,12 +124,6 @@ TEST(Scaling, RowsBarsAndFramesScaleTogether) {
   }
 }
 
-// What the reveal shows over the picture.
-std::vector<TControl*> Shown() {
-  TForm1& f = *Form1;
-  return {f.p1, f.p2, f.p3, f.p4, f.p5, f.p6, f.p7, f.szuk, f.minim, f.closeb};
-}
-
 // Every control's place and size, and what the controls of the revealed window show.
 struct RevealedLook {
   std::vector<std::string> places;
@@ -146,7 +140,7 @@ struct RevealedLook {
     };
     walk(walk, *Form1);
     // The picture is drawn at random, so only what the controls cover is compared.
-    for (TControl* c : Shown()) {
+    for (TControl* c : Form1->WorkingControls()) {
       const TRect r = c->VisibleFormRect();
       std::vector<TPixel>& pixels = shown.emplace_back();
       for (int y = r.Top; y < r.Bottom; ++y) {
@@ -169,7 +163,7 @@ TEST(Scaling, TextMeasuredAfterTheFirstFrameLooksAsMeasuredAtOnce) {
     ASSERT_EQ(measuredLater.shown.size(), measuredAtOnce.shown.size());
     for (size_t i = 0; i < measuredAtOnce.shown.size(); ++i) {
       EXPECT_TRUE(measuredLater.shown[i] == measuredAtOnce.shown[i])
-          << Shown()[i]->Name() << " looks different";
+          << Form1->WorkingControls()[i]->Name() << " looks different";
     }
   }
 }
