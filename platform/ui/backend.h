@@ -41,6 +41,9 @@ struct TInputEvent {
   TMouseButton button = mbLeft;
   TShiftState shift = 0;
   uint16_t key = 0;
+  // KeyDown and KeyUp: the window system's own name of the key (an X keysym, 0 when it has
+  // none), and in text what the key types, for assistive technologies that echo keys.
+  uint32_t keysym = 0;
   int wheel = 0;
   std::string text;
 };
