@@ -5,7 +5,7 @@
 #include "app/main_form.h"
 #include "controls/scrolling_text/register.h"
 #include "platform/accessibility/atk/atk_bridge.h"
-#include "platform/backend/sdl/sdl_backend.h"
+#include "platform/backend/x11/x11_backend.h"
 #include "platform/core/resources.h"
 #include "platform/core/startup_trace.h"
 #include "platform/graphics/font_engine.h"
@@ -16,12 +16,12 @@ int main(int argc, char** argv) {
   if (const auto status = HandleCommandLine({argv + 1, argv + argc}, std::cout, std::cerr))
     return *status;
   std::string error;
-  std::unique_ptr<TSdlBackend> backend = TSdlBackend::Open(error);
+  std::unique_ptr<TX11Backend> backend = TX11Backend::Open(error);
   if (backend == nullptr) {
     std::fprintf(stderr, "onirka: %s\n", error.c_str());
     return 1;
   }
-  StartupMilestone("SDL ready");
+  StartupMilestone("display ready");
   Application.SetBackend(std::move(backend));
   Application.Initialize();
   Application.SetTitle("Onirka");

@@ -54,12 +54,12 @@ TEST_F(Desktop, TheFieldShowsTheFocusOnlyWhileTheWindowIsActive) {
     bool caret;
   };
   const Step steps[] = {
-      {TInputEvent::None, 0x808080, true},
+      {TInputEvent::NoEvent, 0x808080, true},
       {TInputEvent::Deactivated, 0x000000, false},
       {TInputEvent::Activated, 0x808080, true},
   };
   for (const Step& s : steps) {
-    if (s.event != TInputEvent::None) Send(s.event);
+    if (s.event != TInputEvent::NoEvent) Send(s.event);
     EXPECT_EQ(Pixel(78, 60), s.fill) << s.event;
     EXPECT_EQ(CaretPixels() > 0, s.caret) << s.event;
     // Half a second on the caret has blinked off and on at most once: it keeps still while the

@@ -14,7 +14,7 @@ class TBitmap;
 // Windows virtual-key codes and cp1250 text.
 struct TInputEvent {
   enum Kind {
-    None,
+    NoEvent,
     MouseDown,
     MouseUp,
     MouseMove,
@@ -34,7 +34,7 @@ struct TInputEvent {
     Moved,  // something else moved the window: x and y are its new place on the screen
     Wake,   // Wake was called: nothing to handle, only a turn of the loop
   };
-  Kind kind = None;
+  Kind kind = NoEvent;
   uint32_t window = 0;
   int x = 0;
   int y = 0;
@@ -84,7 +84,10 @@ class TBackend {
   virtual uint64_t NowMs() = 0;
   // The next event, waiting at most timeoutMs; false when the time ran out first.
   virtual bool WaitEvent(TInputEvent& event, int timeoutMs) = 0;
+  // The monitor windows open on (the primary one where there are several): its size, and its
+  // top left on the whole screen.
   virtual TPoint ScreenSize() = 0;
+  virtual TPoint ScreenOrigin() { return {}; }
   virtual int PixelsPerInch() = 0;
   // The clipboard and the primary selection (what is selected now, pasted with the middle
   // button). Text is cp1250 on this side; what cp1250 cannot hold never arrives.

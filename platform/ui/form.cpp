@@ -82,8 +82,9 @@ void TForm::Show() {
     TBackend& backend = Application.Backend();
     if (position_ == poScreenCenter) {
       const TPoint screen = backend.ScreenSize();
-      TWinControl::SetBounds(std::max(0, (screen.X - Width()) / 2),
-                             std::max(0, (screen.Y - Height()) / 2), Width(), Height());
+      const TPoint origin = backend.ScreenOrigin();
+      TWinControl::SetBounds(origin.X + std::max(0, (screen.X - Width()) / 2),
+                             origin.Y + std::max(0, (screen.Y - Height()) / 2), Width(), Height());
     }
     backBuffer_.SetSize(Width(), Height());
     TWindowParams params;

@@ -119,8 +119,9 @@ TMessageBox::TMessageBox(TBackend& backend, const std::string& title, const std:
   params.dialog = true;
   params.width = width;
   params.height = height;
-  params.left = std::max(0, (screen.X - width) / 2);
-  params.top = std::max(0, (screen.Y - height) / 2);
+  const TPoint origin = backend.ScreenOrigin();
+  params.left = origin.X + std::max(0, (screen.X - width) / 2);
+  params.top = origin.Y + std::max(0, (screen.Y - height) / 2);
   params.icon = icon;
   window_ = backend.CreateWindow(params);
   if (window_ == nullptr) {

@@ -41,8 +41,8 @@ before() {
   b=$(place "$2")
   [ -n "$a" ] && [ -n "$b" ] && [ "$a" -lt "$b" ] || fail "'$1' is not before '$2': $milestones"
 }
-before "process start" "SDL ready"
-before "SDL ready" "form built"
+before "process start" "display ready"
+before "display ready" "form built"
 before "form built" "lists loaded"
 before "lists loaded" "picture loaded"
 before "picture loaded" "form created"

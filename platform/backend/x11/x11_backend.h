@@ -5,17 +5,18 @@
 
 #include "platform/ui/backend.h"
 
-// The real window system: SDL2 on X11.
-class TSdlBackend : public TBackend {
+// The real window system: our own client of the X server, on Xlib.
+class TX11Backend : public TBackend {
  public:
-  // Fails with a message when no display can be opened or it has too few colours for a window.
-  static std::unique_ptr<TSdlBackend> Open(std::string& error);
-  ~TSdlBackend() override;
+  // Fails with a one-line message when no usable display can be opened.
+  static std::unique_ptr<TX11Backend> Open(std::string& error);
+  ~TX11Backend() override;
 
   std::unique_ptr<TBackendWindow> CreateWindow(const TWindowParams& params) override;
   uint64_t NowMs() override;
   bool WaitEvent(TInputEvent& event, int timeoutMs) override;
   TPoint ScreenSize() override;
+  TPoint ScreenOrigin() override;
   int PixelsPerInch() override;
   std::string ClipboardText() override;
   void SetClipboardText(const std::string& text) override;
@@ -26,6 +27,6 @@ class TSdlBackend : public TBackend {
   struct Impl;
 
  private:
-  TSdlBackend();
+  TX11Backend();
   std::unique_ptr<Impl> impl_;
 };

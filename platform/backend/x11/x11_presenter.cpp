@@ -1,0 +1,143 @@
+#include "platform/backend/x11/x11_presenter.h"
+
+#include <X11/Xutil.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstdlib>
+
+#include "platform/backend/x11/x11_connection.h"
+#include "platform/graphics/bitmap.h"
+
+TX11Presenter::TX11Presenter(TX11Connection& connection, ::Window window)
+    : connection_(connection), window_(window) {
+  gc_ = XCreateGC(connection_.Dpy(), window_, 0, nullptr);
+}
+
+TX11Presenter::~TX11Presenter() {
+  Release();
+  if (gc_ != nullptr) XFreeGC(connection_.Dpy(), gc_);
+}
+
+void TX11Presenter::Release() {
+  if (image_ == nullptr) return;
+  Display* display = connection_.Dpy();
+  if (shared_) {
+    WaitUntilRead();
+    XShmDetach(display, &shm_);
+    XSync(display, False);
+    shmdt(shm_.shmaddr);
+    image_->data = nullptr;
+  } else {
+    std::free(image_->data);
+    image_->data = nullptr;
+  }
+  XDestroyImage(image_);
+  image_ = nullptr;
+  shared_ = false;
+}
+
+bool TX11Presenter::AttachShared(int width, int height) {
+  Display* display = connection_.Dpy();
+  XImage* image = XShmCreateImage(display, connection_.VisualOf(), connection_.Depth(), ZPixmap,
+                                  nullptr, &shm_, width, height);
+  if (image == nullptr) return false;
+  const size_t bytes = static_cast<size_t>(image->bytes_per_line) * height;
+  shm_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (shm_.shmid < 0) {
+    XDestroyImage(image);
+    return false;
+  }
+  shm_.shmaddr = image->data = static_cast<char*>(shmat(shm_.shmid, nullptr, 0));
+  shm_.readOnly = True;
+  const unsigned long errorsBefore = TX11Connection::ErrorCount();
+  const bool attached = shm_.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(display, &shm_);
+  // Only the server's answer tells whether it could reach the segment (a server in another
+  // container cannot).
+  XSync(display, False);
+  // Marked for removal at once: it goes away with the last process attached, even on a crash.
+  shmctl(shm_.shmid, IPC_RMID, nullptr);
+  if (!attached || TX11Connection::ErrorCount() != errorsBefore) {
+    if (shm_.shmaddr != reinterpret_cast<char*>(-1)) shmdt(shm_.shmaddr);
+    image->data = nullptr;
+    XDestroyImage(image);
+    return false;
+  }
+  image_ = image;
+  shared_ = true;
+  return true;
+}
+
+bool TX11Presenter::Prepare(int width, int height) {
+  if (image_ != nullptr && image_->width == width && image_->height == height) return true;
+  Release();
+  if (connection_.ShmUsable() && !shmFailed_) {
+    if (AttachShared(width, height)) return true;
+    shmFailed_ = true;
+  }
+  const int bitsPerPixel = connection_.Format().BitsPerPixel();
+  const int bytesPerLine = ((width * bitsPerPixel + 31) / 32) * 4;
+  char* data = static_cast<char*>(std::calloc(static_cast<size_t>(bytesPerLine) * height, 1));
+  if (data == nullptr) return false;
+  image_ = XCreateImage(connection_.Dpy(), connection_.VisualOf(), connection_.Depth(), ZPixmap, 0,
+                        data, width, height, 32, bytesPerLine);
+  if (image_ == nullptr) {
+    std::free(data);
+    return false;
+  }
+  // Pixels are written least significant byte first; Xlib reorders them for a server that
+  // wants the other order.
+  image_->byte_order = LSBFirst;
+  return true;
+}
+
+// A shared image must not change while the server may still be copying from it.
+void TX11Presenter::WaitUntilRead() {
+  if (!busy_) return;
+  XEvent event;
+  const int type = connection_.ShmCompletionType();
+  XIfEvent(
+      connection_.Dpy(), &event,
+      [](Display*, XEvent* e, XPointer arg) -> Bool {
+        return e->type == *reinterpret_cast<int*>(arg);
+      },
+      reinterpret_cast<XPointer>(const_cast<int*>(&type)));
+  busy_ = false;
+}
+
+void TX11Presenter::Present(const TBitmap& buffer, const std::vector<TRect>& rects) {
+  if (buffer.Width() <= 0 || buffer.Height() <= 0) return;
+  if (!Prepare(buffer.Width(), buffer.Height())) return;
+  WaitUntilRead();
+  const TRect whole{0, 0, buffer.Width(), buffer.Height()};
+  auto* data = reinterpret_cast<uint8_t*>(image_->data);
+  const auto stride = static_cast<size_t>(image_->bytes_per_line);
+  bool any = false;
+  for (const TRect& wanted : rects) {
+    const TRect r = wanted.Intersect(whole);
+    if (r.IsEmpty()) continue;
+    connection_.Format().CopyRect(buffer, r, data, stride);
+    any = true;
+  }
+  if (!any) return;
+  Display* display = connection_.Dpy();
+  size_t last = rects.size();
+  for (size_t i = 0; i < rects.size(); ++i) {
+    if (!rects[i].Intersect(whole).IsEmpty()) last = i;
+  }
+  for (size_t i = 0; i < rects.size(); ++i) {
+    const TRect r = rects[i].Intersect(whole);
+    if (r.IsEmpty()) continue;
+    const auto width = static_cast<unsigned>(r.Width());
+    const auto height = static_cast<unsigned>(r.Height());
+    if (shared_) {
+      // Only the last put asks to be told when the server is done with the memory.
+      XShmPutImage(display, window_, gc_, image_, r.Left, r.Top, r.Left, r.Top, width, height,
+                   i == last ? True : False);
+    } else {
+      XPutImage(display, window_, gc_, image_, r.Left, r.Top, r.Left, r.Top, width, height);
+    }
+  }
+  busy_ = shared_;
+  XFlush(display);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <memory>
+
+#include "platform/backend/x11/x11_presenter.h"
+#include "platform/ui/backend.h"
+
+class TX11Connection;
+class TX11KeyInput;
+
+// One top-level window: the main form's (borderless) or a message box's (with the window
+// manager's frame).
+class TX11Window : public TBackendWindow {
+ public:
+  TX11Window(TX11Connection& connection, TX11KeyInput& keys, const TWindowParams& params);
+  ~TX11Window() override;
+
+  uint32_t Id() const override { return static_cast<uint32_t>(handle_); }
+  // Remembered, not read back: moves are asynchronous, and drag co-ordinates must agree with
+  // the place the program last asked for.
+  void Move(int left, int top) override;
+  TPoint Position() const override { return {left_, top_}; }
+  void Show() override;
+  void Hide() override;
+  void Minimize() override;
+  void Restore() override;
+  bool Minimized() const override { return minimized_; }
+  void Raise() override;
+  void SetCursor(TCursor cursor) override;
+  void Present(const TBitmap& buffer, const std::vector<TRect>& rects) override;
+
+  ::Window Handle() const { return handle_; }
+  XIC InputContext() const { return context_; }
+  TX11Presenter& Presenter() { return *presenter_; }
+  // Reads the window's place from the server (one round trip).
+  void RefreshPosition();
+  void Moved(int left, int top) {
+    left_ = left;
+    top_ = top;
+  }
+  // What the server and the window manager said of the window; each returns whether the
+  // program should be told.
+  void Mapped();
+  void Unmapped() { viewable_ = false; }
+  bool StateChanged(bool& minimized);
+  void Reparented(::Window parent);
+  bool ParentIsRoot() const { return parentIsRoot_; }
+  bool Focused(bool focused);
+  // The program's last own move, for telling our moves from others'.
+  TPoint AskedPosition() const { return asked_; }
+
+ private:
+  void SetProperties(const TWindowParams& params);
+  void SetIcon(const TBitmap& icon);
+  void Activate();
+
+  TX11Connection& connection_;
+  ::Window handle_ = 0;
+  XIC context_ = nullptr;
+  std::unique_ptr<TX11Presenter> presenter_;
+  int left_;
+  int top_;
+  TPoint asked_{-1, -1};
+  bool viewable_ = false;
+  bool minimized_ = false;
+  bool focused_ = false;
+  bool parentIsRoot_ = true;
+  TCursor cursor_ = crDefault;
+};

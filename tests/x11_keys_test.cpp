@@ -1,0 +1,72 @@
+// Keysyms into the program's virtual keys. What a real keyboard and input method send is tested
+// on a real server (tests/window/keyboard_test.sh); this is the table itself.
+
+#include "platform/backend/x11/x11_keys.h"
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include "platform/ui/events.h"
+
+namespace {
+
+struct TKeyCase {
+  unsigned long unshifted;
+  unsigned long typed;
+  uint16_t key;
+};
+
+const TKeyCase kKeys[] = {
+    // Letters and digits by what the key is, whatever the modifiers made of it.
+    {XK_a, XK_a, 'A'},
+    {XK_a, XK_A, 'A'},
+    {XK_z, XK_Z, 'Z'},
+    {XK_a, XK_aogonek, 'A'},  // AltGr+A on a Polish layout
+    {XK_s, XK_sacute, 'S'},
+    {XK_0, XK_parenright, '0'},
+    {XK_9, XK_9, '9'},
+    // The keys the program and its controls look at.
+    {XK_Return, XK_Return, VK::Return},
+    {XK_KP_Enter, XK_KP_Enter, VK::Return},
+    {XK_BackSpace, XK_BackSpace, VK::Back},
+    {XK_Tab, XK_ISO_Left_Tab, VK::Tab},
+    {XK_Escape, XK_Escape, VK::Escape},
+    {XK_space, XK_space, VK::Space},
+    {XK_Left, XK_Left, VK::Left},
+    {XK_Up, XK_Up, VK::Up},
+    {XK_Right, XK_Right, VK::Right},
+    {XK_Down, XK_Down, VK::Down},
+    {XK_Prior, XK_Prior, VK::Prior},
+    {XK_Next, XK_Next, VK::Next},
+    {XK_Home, XK_Home, VK::Home},
+    {XK_End, XK_End, VK::End},
+    {XK_Delete, XK_Delete, VK::Delete},
+    {XK_Insert, XK_Insert, VK::Insert},
+    {XK_Shift_L, XK_Shift_L, VK::Shift},
+    {XK_Control_R, XK_Control_R, VK::Control},
+    {XK_Alt_L, XK_Alt_L, VK::Menu},
+    {XK_ISO_Level3_Shift, XK_ISO_Level3_Shift, VK::Menu},  // AltGr
+    {XK_F4, XK_F4, VK::F4},
+    {XK_F10, XK_F10, VK::F10},
+    // The keypad: a digit with number lock on, the key it doubles for with it off.
+    {XK_KP_End, XK_KP_1, 0x61},
+    {XK_KP_End, XK_KP_End, VK::End},
+    {XK_KP_Insert, XK_KP_0, 0x60},
+    {XK_KP_Left, XK_KP_Left, VK::Left},
+    {XK_KP_Delete, XK_KP_Delete, VK::Delete},
+    // Punctuation by its US place.
+    {XK_minus, XK_underscore, 0xBD},
+    {XK_comma, XK_less, 0xBC},
+    // Keys with no name still come through, as 0.
+    {NoSymbol, NoSymbol, 0},
+    {XK_eacute, XK_eacute, 0},
+};
+
+TEST(X11Keys, VirtualKeyTable) {
+  for (const TKeyCase& c : kKeys) {
+    EXPECT_EQ(VirtualKeyOfKeysym(c.unshifted, c.typed), c.key)
+        << std::hex << "unshifted 0x" << c.unshifted << " typed 0x" << c.typed;
+  }
+}
+
+}  // namespace
