@@ -11,11 +11,12 @@ fi
 
 packages=(
   build-essential cmake pkg-config clang clang-format
-  libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev libjpeg62-turbo-dev
+  libx11-dev libxext-dev libxrandr-dev libfreetype-dev libfontconfig-dev libjpeg62-turbo-dev
   libatk1.0-dev libatk-bridge2.0-dev
   fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth xdotool xclip x11-utils x11-xserver-utils imagemagick openbox bc libxdamage-dev
+  xvfb xauth xdotool xclip x11-utils x11-xserver-utils x11-xkb-utils imagemagick openbox fluxbox bc
+  libxdamage-dev
   libclang-rt-14-dev valgrind desktop-file-utils appstream dpkg-dev file lintian man-db
   dbus at-spi2-core python3-pyatspi
 )

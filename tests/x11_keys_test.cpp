@@ -1,11 +1,10 @@
 // Keysyms into the program's virtual keys. What a real keyboard and input method send is tested
 // on a real server (tests/window/keyboard_test.sh); this is the table itself.
 
-#include "platform/backend/x11/x11_keys.h"
-
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include "platform/backend/x11/virtual_keys.h"
 #include "platform/ui/events.h"
 
 namespace {
@@ -58,7 +57,7 @@ const TKeyCase kKeys[] = {
     {XK_minus, XK_underscore, 0xBD},
     {XK_comma, XK_less, 0xBC},
     // Keys with no name still come through, as 0.
-    {NoSymbol, NoSymbol, 0},
+    {0, 0, 0},
     {XK_eacute, XK_eacute, 0},
 };
 

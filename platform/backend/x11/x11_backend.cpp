@@ -257,6 +257,11 @@ void TX11Backend::Impl::HandleWindow(XEvent& event, TX11Window& window) {
     case UnmapNotify:
       window.Unmapped();
       break;
+    case DestroyNotify:
+      // Another program destroyed the window (our own go from the table first): there is
+      // nothing left to show, so the program closes as if asked to.
+      if (event.xdestroywindow.window == window.Handle()) Push(TInputEvent::CloseRequest, window);
+      break;
     case PropertyNotify: {
       bool minimized = false;
       if (event.xproperty.atom == connection->Atoms().WM_STATE && window.StateChanged(minimized)) {

@@ -6,12 +6,8 @@
 #include <deque>
 #include <set>
 
+#include "platform/backend/x11/virtual_keys.h"
 #include "platform/ui/backend.h"
-
-// The program's virtual key for a key event: `unshifted` is the key's first keysym (what the key
-// is, whatever the modifiers), `typed` the keysym with the modifiers applied (which tells a
-// keypad digit from its arrow). 0 for a key the program has no name for.
-uint16_t VirtualKeyOfKeysym(unsigned long unshifted, unsigned long typed);
 
 // Key presses and releases into the program's events, with text through the input method
 // (dead keys, Compose, an XIM server): one per connection, an input context per window.

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# What real keys, a Polish layout, AltGr, a dead key, Compose and the mouse become through the
+# X11 backend: a window of the backend prints each event it delivers.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+command -v setxkbmap >/dev/null || fail "missing setxkbmap (run scripts/setup.sh)"
+setxkbmap pl
+"$EVENT_PRINTER" >"$WORK/events" 2>"$WORK/stderr" &
+PROGRAM_PID=$!
+trap 'stop_program' EXIT
+WINDOW=""
+for _ in $(seq 100); do
+  WINDOW=$(xdotool search --sync --limit 1 --name "event printer" 2>/dev/null | head -n1 || true)
+  [ -n "$WINDOW" ] && break
+  sleep 0.05
+done
+[ -n "$WINDOW" ] || fail "no window appeared"
+xdotool windowfocus --sync "$WINDOW"
+sleep 0.3
+
+# Sends keys, then checks that the new events include each expected line (as a pattern).
+expect_after() {
+  local what=$1 keys=$2
+  shift 2
+  local before
+  before=$(wc -l <"$WORK/events")
+  # shellcheck disable=SC2086
+  xdotool key --delay 40 $keys
+  sleep 0.4
+  tail -n +"$((before + 1))" "$WORK/events" >"$WORK/new"
+  local pattern
+  for pattern in "$@"; do
+    grep -qE "$pattern" "$WORK/new" || fail "$what: no line like '$pattern' in:
+$(cat "$WORK/new")"
+  done
+}
+
+# what | keys | expected lines
+expect_after "a letter" "a" "^KeyDown key=65 keysym=0x61 .*text=a$" "^Text .*text=a$" \
+  "^KeyUp key=65 "
+expect_after "a capital" "shift+a" "^KeyDown key=65 keysym=0x41 .*shift=1 " "^Text .*text=A$"
+expect_after "AltGr letter" "ISO_Level3_Shift+a" "^KeyDown key=65 .*text=ą$" "^Text .*text=ą$"
+expect_after "AltGr capital" "ISO_Level3_Shift+shift+z" "^Text .*text=Ż$"
+expect_after "digits" "3" "^KeyDown key=51 " "^Text .*text=3$"
+expect_after "Return" "Return" "^KeyDown key=13 keysym=0xff0d " "^KeyUp key=13 "
+expect_after "BackSpace" "BackSpace" "^KeyDown key=8 "
+expect_after "arrows" "Left Down" "^KeyDown key=37 " "^KeyDown key=40 "
+expect_after "keypad with number lock off" "KP_Home" "^KeyDown key=36 "
+expect_after "Ctrl types no text" "ctrl+c" "^KeyDown key=67 .*shift=4 "
+grep -q "^Text .*text=c$" "$WORK/new" && fail "Ctrl+C typed a c"
+expect_after "a dead key" "dead_acute e" "^Text .*text=é$"
+expect_after "Compose" "Multi_key period z" "^Text .*text=ż$"
+# A key code with no keysym at all: its press and release still arrive.
+spare=$(xmodmap -pke | awk '$3 == "" || NF == 2 {print $2; exit}')
+if [ -n "$spare" ]; then
+  before=$(wc -l <"$WORK/events")
+  xdotool key --delay 40 "$spare"
+  sleep 0.4
+  tail -n +"$((before + 1))" "$WORK/events" | grep -q "^KeyUp key=0 " ||
+    fail "an unmapped key code gave no release: $(tail -n +"$((before + 1))" "$WORK/events")"
+fi
+
+# --- the mouse, at the place it is in the window, also after another program moved it ---
+read -r x y _ _ < <(window_geometry)
+before=$(wc -l <"$WORK/events")
+xdotool mousemove $((x + 10)) $((y + 20)) click 1
+sleep 0.3
+tail -n +"$((before + 1))" "$WORK/events" | grep -q "^MouseDown .* x=10 y=20 button=0" ||
+  fail "click not at 10,20: $(tail -n +"$((before + 1))" "$WORK/events")"
+xdotool windowmove --sync "$WINDOW" $((x + 137)) $((y + 51))
+sleep 0.3
+read -r x y _ _ < <(window_geometry)
+before=$(wc -l <"$WORK/events")
+xdotool mousemove $((x + 30)) $((y + 40)) click 3
+sleep 0.3
+tail -n +"$((before + 1))" "$WORK/events" | grep -q "^MouseDown .* x=30 y=40 button=1" ||
+  fail "after a move, click not at 30,40: $(tail -n +"$((before + 1))" "$WORK/events")"
+before=$(wc -l <"$WORK/events")
+xdotool click 4 click 5
+sleep 0.3
+tail -n +"$((before + 1))" "$WORK/events" | grep -q "^Wheel .* x=30 y=40 .*wheel=1 " ||
+  fail "no wheel up: $(tail -n +"$((before + 1))" "$WORK/events")"
+tail -n +"$((before + 1))" "$WORK/events" | grep -q "^Wheel .*wheel=-1 " || fail "no wheel down"
+
+# --- without a window manager, Alt+F4 is the close command ---
+xdotool key alt+F4
+wait_for_exit 5 || fail "Alt+F4 did not close"
+tail -n 1 "$WORK/events" | grep -q "^CloseRequest" || fail "last event: $(tail -n 1 "$WORK/events")"
+[ -s "$WORK/stderr" ] && fail "stderr: $(cat "$WORK/stderr")"
+trap - EXIT
+echo "PASS"
