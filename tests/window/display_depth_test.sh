@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Displays of fewer colours. At 16 bits without shared memory (a remote or VNC display) the
+# Displays of other depths. At 16 bits without shared memory (a remote or VNC display) the
 # window surface is a plain block of two bytes a pixel: the window must show its usual picture and
 # keep running. At 8 bits no window surface can be made: the program must say so and end with a
 # failure status, writing nothing.
@@ -15,6 +15,17 @@ screenshot depth16
 expect_revealed_bars "16 bits: "
 stop_program
 [ -s "$WORK/stderr" ] && fail "16 bits: the program wrote to stderr: $(cat "$WORK/stderr")"
+
+# True colour at 24 bits and deep colour at 30 (10 bits a channel): the same picture.
+for depth in 24 30; do
+  start_private_server -screen 0 1024x768x$depth
+  start_program
+  sleep 3.8
+  kill -0 "$PROGRAM_PID" 2>/dev/null || fail "ended on a $depth-bit display: $(cat "$WORK/stderr")"
+  expect_revealed_bars "$depth bits: "
+  stop_program
+  [ -s "$WORK/stderr" ] && fail "$depth bits: the program wrote to stderr: $(cat "$WORK/stderr")"
+done
 
 start_private_server -screen 0 1024x768x8
 "$ONIRKA" >"$WORK/stdout" 2>"$WORK/stderr" &

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Two monitors side by side on one screen: the window opens centred inside the primary one,
+# never across the edge between them; with no primary, inside the one under the pointer.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+start_private_server -screen 0 2048x768x24 -noreset
+# case | monitor names (a leading * marks the primary) | pointer x | expected left edge
+while read -r what left right pointer expected; do
+  xrandr --delmonitor left >/dev/null 2>&1 || true
+  xrandr --delmonitor right >/dev/null 2>&1 || true
+  xrandr --setmonitor "$left" 1024/270x768/203+0+0 none
+  xrandr --setmonitor "$right" 1024/270x768/203+1024+0 none
+  xdotool mousemove "$pointer" 300
+  start_program
+  sleep 0.5
+  read -r x y w h < <(window_geometry)
+  stop_program
+  [ "$x" = "$expected" ] && [ "$y" = 230 ] ||
+    fail "$what: window at $x,$y, expected $expected,230 ($(xrandr --listmonitors | tr '\n' ' '))"
+done <<'CASES'
+primary-right left *right 100 1344
+primary-left *left right 1500 320
+pointer-right left right 1500 1344
+CASES
+echo "PASS"
