@@ -1,45 +1,69 @@
-/* The floor the program's figures are read against: a bare SDL window of the program's size.
-   It writes the CPU milliseconds it used up to its first frame to stderr.
-     bare_window once     opens the window, presents it once, then idles
-     bare_window repaint  also repaints and presents a 268 x 18 rectangle every 50 ms */
-#include <SDL.h>
+/* The floor the program's figures are read against: a bare Xlib window of the program's size,
+   the least any X11 program showing a picture pays. It writes the CPU milliseconds it used up to
+   its first frame to stderr.
+     bare_window once     opens the window, puts one image in it, then idles
+     bare_window repaint  also repaints and puts a 268 x 18 rectangle every 50 ms */
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
+static long now_ms(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+}
+
 int main(int argc, char** argv) {
   const int repaint = argc > 1 && strcmp(argv[1], "repaint") == 0;
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
-  SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        384, 308, SDL_WINDOW_BORDERLESS);
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
-  SDL_FillRect(surface, NULL, 0xFFFFFFFF);
-  SDL_UpdateWindowSurface(window);
+  Display* display = XOpenDisplay(NULL);
+  if (display == NULL) return 1;
+  const int screen = DefaultScreen(display);
+  const int width = 384, height = 308;
+  XSetWindowAttributes attributes;
+  memset(&attributes, 0, sizeof attributes);
+  attributes.background_pixmap = None;
+  attributes.event_mask = ExposureMask | StructureNotifyMask;
+  Window window = XCreateWindow(
+      display, RootWindow(display, screen), (DisplayWidth(display, screen) - width) / 2,
+      (DisplayHeight(display, screen) - height) / 2, width, height, 0, CopyFromParent,
+      InputOutput, CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
+  XMapWindow(display, window);
+  GC gc = XCreateGC(display, window, 0, NULL);
+  char* pixels = malloc((size_t)width * height * 4);
+  memset(pixels, 0xFF, (size_t)width * height * 4);
+  XImage* image = XCreateImage(display, DefaultVisual(display, screen),
+                               DefaultDepth(display, screen), ZPixmap, 0, pixels, width, height,
+                               32, width * 4);
+  XEvent event;
+  do XNextEvent(display, &event);
+  while (event.type != MapNotify);
+  XPutImage(display, window, gc, image, 0, 0, 0, 0, width, height);
+  XFlush(display);
   struct timespec cpu;
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
   fprintf(stderr, "bare: cpu %.1f\n", cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6);
-  const SDL_Rect rect = {96, 248, 268, 18};
-  Uint32 due = SDL_GetTicks() + 50;
+  long due = now_ms() + 50;
   int offset = 0;
   for (;;) {
-    const Uint32 now = SDL_GetTicks();
-    if (repaint && (Sint32)(now - due) >= 0) {
-      SDL_LockSurface(surface);
-      for (int y = rect.y; y < rect.y + rect.h; ++y) {
-        Uint32* row = (Uint32*)((Uint8*)surface->pixels + y * surface->pitch);
-        for (int x = rect.x; x < rect.x + rect.w; ++x) row[x] = ((x + offset) & 8) ? 0xFFFFFF : 0;
+    while (XPending(display)) XNextEvent(display, &event);
+    const long now = now_ms();
+    if (repaint && now >= due) {
+      for (int y = 248; y < 248 + 18; ++y) {
+        unsigned int* row = (unsigned int*)(pixels + (size_t)y * width * 4);
+        for (int x = 96; x < 96 + 268; ++x) row[x] = ((x + offset) & 8) ? 0xFFFFFF : 0;
       }
-      SDL_UnlockSurface(surface);
-      SDL_UpdateWindowSurfaceRects(window, &rect, 1);
+      XPutImage(display, window, gc, image, 96, 248, 96, 248, 268, 18);
+      XFlush(display);
       ++offset;
-      while ((Sint32)(SDL_GetTicks() - due) >= 0) due += 50;
+      while (now_ms() >= due) due += 50;
       continue;
     }
-    SDL_Event event;
-    const int wait = repaint ? (int)(due - now) : 1000;
-    if (SDL_WaitEventTimeout(&event, wait) && event.type == SDL_QUIT) break;
+    struct pollfd fd = {ConnectionNumber(display), POLLIN, 0};
+    poll(&fd, 1, repaint ? (int)(due - now) : 1000);
   }
-  SDL_Quit();
   return 0;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program's figures next to this machine's floors, on a virtual display of its own:
-# exec -> first frame and peak memory (floor: a bare SDL window opened and presented once), idle
-# CPU with the marquee running (floor: a bare SDL window repainting a 268 x 18 rectangle every
+# exec -> first frame and peak memory (floor: a bare Xlib window opened and presented once), idle
+# CPU with the marquee running (floor: a bare Xlib window repainting a 268 x 18 rectangle every
 # 50 ms), a key release on the full dictionary and one marquee tick; then where the program's own
 # start-up time goes, milestone by milestone.
 #   bash bench/figures.sh BUILD [startup]
@@ -26,7 +26,7 @@ cleanup() {
 }
 trap cleanup EXIT
 # shellcheck disable=SC2046
-cc -O2 -o "$work/bare_window" "$here/bare_window.c" $(pkg-config --cflags --libs sdl2)
+cc -O2 -o "$work/bare_window" "$here/bare_window.c" -lX11
 cc -O2 -o "$work/first_frame" "$here/first_frame.c" -lX11 -lXdamage
 
 if [ "$only" != startup ]; then
@@ -151,7 +151,7 @@ if [ "$only" != startup ]; then
   fi
 fi
 
-printf '\n%-38s %-14s %-30s %s\n' "Figure" "Onirka" "Floor (bare SDL window)" "Ratio"
+printf '\n%-38s %-14s %-30s %s\n' "Figure" "Onirka" "Floor (bare Xlib window)" "Ratio"
 printf '%-38s %-14s %-30s %s\n' "Exec to first frame (median of $runs)" "$ms ms" "$bare_ms ms" \
   "$(ratio "$ms" "$bare_ms")"
 printf '%-38s %-14s %-30s %s\n' "CPU used up to the first frame" "$cpu_ms ms" "$bare_cpu_ms ms" \
