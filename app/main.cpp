@@ -6,19 +6,26 @@
 #include "controls/scrolling_text/register.h"
 #include "platform/accessibility/atk/atk_bridge.h"
 #include "platform/backend/sdl/sdl_backend.h"
+#include "platform/core/printable_text.h"
 #include "platform/core/resources.h"
+#include "platform/core/standard_descriptors.h"
 #include "platform/core/startup_trace.h"
 #include "platform/graphics/font_engine.h"
 #include "platform/graphics/icon.h"
 #include "platform/ui/application.h"
 
 int main(int argc, char** argv) {
+  if (!SecureStandardDescriptors()) {
+    // Nothing else is open yet, so this reaches the real stderr or nowhere.
+    std::fprintf(stderr, "onirka: cannot open /dev/null for a closed standard descriptor\n");
+    return 1;
+  }
   if (const auto status = HandleCommandLine({argv + 1, argv + argc}, std::cout, std::cerr))
     return *status;
   std::string error;
   std::unique_ptr<TSdlBackend> backend = TSdlBackend::Open(error);
   if (backend == nullptr) {
-    std::fprintf(stderr, "onirka: %s\n", error.c_str());
+    std::fprintf(stderr, "onirka: %s\n", PrintableText(error).c_str());
     return 1;
   }
   StartupMilestone("SDL ready");

@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -101,6 +102,15 @@ int PixelHeightOf(const TFont& font, FT_Face face) {
 
 bool facesDeferred = false;
 
+// Without any font every text is left undrawn and the window alone cannot say why: said once,
+// to whoever started the program.
+void ReportNoFont() {
+  static bool reported = false;
+  if (reported) return;
+  reported = true;
+  std::fputs("onirka: fontconfig finds no font at all, so the window shows no text\n", stderr);
+}
+
 }  // namespace
 
 void TFontFace::SetDeferred(bool deferred) {
@@ -137,6 +147,7 @@ TFontFace& TFontFace::For(const TFont& font) {
     }
     auto face = std::make_unique<TFontFace>(file.file, file.index, file.family, pixels,
                                             bold && !file.hasBold, mono);
+    if (face->impl_->face == nullptr) ReportNoFont();
     it = faces.emplace(key, std::move(face)).first;
   }
   return *it->second;
