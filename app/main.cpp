@@ -1,5 +1,8 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
 #include "app/command_line.h"
 #include "app/main_form.h"
@@ -15,11 +18,15 @@
 #include "platform/ui/application.h"
 
 int main(int argc, char** argv) {
-  if (!SecureStandardDescriptors()) {
+  const std::optional<unsigned> closed = SecureStandardDescriptors();
+  if (!closed) {
     // Nothing else is open yet, so this reaches the real stderr or nowhere.
     std::fprintf(stderr, "onirka: cannot open /dev/null for a closed standard descriptor\n");
     return 1;
   }
+  // The help or the version written to /dev/null in place of a closed output has not been
+  // delivered, and says so as it did before.
+  if ((*closed & (1u << STDOUT_FILENO)) != 0) std::cout.setstate(std::ios::badbit);
   if (const auto status = HandleCommandLine({argv + 1, argv + argc}, std::cout, std::cerr))
     return *status;
   std::string error;

@@ -11,13 +11,14 @@
 
 #include <array>
 #include <cerrno>
+#include <optional>
 
 namespace {
 
 // What went wrong in the child, as its exit status.
 enum Fault {
   kNone = 0,
-  kNotSecured,
+  kNotSecuredOrMisreported,
   kStillClosed,
   kNotDevNull,
   kOpenOneChanged,
@@ -41,7 +42,8 @@ Fault CheckWithClosed(unsigned closedMask) {
       return kStillClosed;  // the test runner itself left it closed
     }
   }
-  if (!SecureStandardDescriptors()) return kNotSecured;
+  const std::optional<unsigned> reported = SecureStandardDescriptors();
+  if (!reported || *reported != closedMask) return kNotSecuredOrMisreported;
   for (int fd = 0; fd <= 2; ++fd) {
     struct stat now {};
     if (fstat(fd, &now) != 0) return kStillClosed;
@@ -61,7 +63,7 @@ Fault CheckWithClosed(unsigned closedMask) {
 
 }  // namespace
 
-TEST(StandardDescriptors, ClosedOnesAreFilledOpenOnesKeptAndAClosedPipeIsAnError) {
+TEST(StandardDescriptors, ClosedOnesAreFilledAndNamedOpenOnesKeptAClosedPipeIsAnError) {
   for (unsigned mask = 0; mask < 8; ++mask) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
