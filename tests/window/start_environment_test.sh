@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
-# What the environment hands the program at start: a font configuration with no font at all or
-# with one odd font only, and a DISPLAY that holds an escape sequence.
+# What the environment hands the program at start: a font configuration with no font at all, with
+# one odd font only or with a listed font that cannot be read, and a DISPLAY that holds an
+# escape sequence.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-no_font_line="onirka: fontconfig finds no font at all, so the window shows no text"
+no_font_line="onirka: fontconfig finds no usable font, so the window shows no text"
 mkdir -p "$WORK/fc-cache" "$WORK/one-font"
 
-# A font configuration; its arguments are the font directories.
+# A font configuration named $1 with the font directories that follow; prints its path.
 font_config() {
-  local dirs="" dir
+  local name=$1 dirs="" dir
+  shift
   for dir in "$@"; do dirs+="<dir>$dir</dir>"; done
   printf '<?xml version="1.0"?>\n<fontconfig>%s<cachedir>%s</cachedir></fontconfig>\n' \
-    "$dirs" "$WORK/fc-cache" >"$WORK/fonts-$#.conf"
-  echo "$WORK/fonts-$#.conf"
+    "$dirs" "$WORK/fc-cache" >"$WORK/$name.conf"
+  echo "$WORK/$name.conf"
 }
 
 # The first box of a failed start (no temporary directory): how many pixels of its text area,
@@ -48,7 +50,7 @@ failed_start_text_pixels() {
 
 # --- no font at all: one line says so, and the window opens and stays usable ---
 export FONTCONFIG_FILE
-FONTCONFIG_FILE=$(font_config)
+FONTCONFIG_FILE=$(font_config no-font)
 start_program
 sleep 2
 xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
@@ -67,15 +69,28 @@ failed_start_text_pixels "no font"
 [ "$TEXT_PIXELS" = 0 ] || fail "no font: $TEXT_PIXELS pixels drawn where no text can be"
 grep -qxF "$no_font_line" "$WORK/stderr" || fail "no font, failed start: the line is missing"
 
-# --- one font, of a family nobody asks for: the box writes with it, and nothing is said ---
+# --- whatever font there is writes the box's text, and nothing is said ---
 mono=$(env -u FONTCONFIG_FILE fc-match -f '%{file}' 'DejaVu Sans Mono')
+sans=$(env -u FONTCONFIG_FILE fc-match -f '%{file}' 'DejaVu Sans')
 [ "$(env -u FONTCONFIG_FILE fc-query -f '%{family[0]}' "$mono")" = "DejaVu Sans Mono" ] ||
   fail "the fixture needs DejaVu Sans Mono, found $mono"
+# One font, of a family nobody asks for.
 cp "$mono" "$WORK/one-font/"
-FONTCONFIG_FILE=$(font_config "$WORK/one-font")
-failed_start_text_pixels "one font"
-[ "$TEXT_PIXELS" -gt 50 ] || fail "one font: the box shows no text ($TEXT_PIXELS pixels)"
-grep -qF "$no_font_line" "$WORK/stderr" && fail "one font: said there was none"
+# The substitute is listed, but its file was emptied after fontconfig's cache was made: only
+# the other font can be opened.
+mkdir -p "$WORK/stale-font"
+cp "$mono" "$sans" "$WORK/stale-font/"
+FONTCONFIG_FILE=$(font_config stale-font "$WORK/stale-font")
+fc-cache
+: >"$WORK/stale-font/$(basename "$sans")"
+[ "$(fc-match -f '%{file}' 'DejaVu Sans')" = "$WORK/stale-font/$(basename "$sans")" ] ||
+  fail "the stale fixture: fontconfig no longer offers the emptied file"
+for fonts in one-font stale-font; do
+  FONTCONFIG_FILE=$(font_config "$fonts" "$WORK/$fonts")
+  failed_start_text_pixels "$fonts"
+  [ "$TEXT_PIXELS" -gt 50 ] || fail "$fonts: the box shows no text ($TEXT_PIXELS pixels)"
+  if grep -qF "$no_font_line" "$WORK/stderr"; then fail "$fonts: said there was none"; fi
+done
 unset FONTCONFIG_FILE
 
 # --- a DISPLAY holding an escape sequence is named with its control bytes as '?' ---
