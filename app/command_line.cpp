@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "platform/core/printable_text.h"
+
 #ifndef ONIRKA_VERSION
 #error "the build defines ONIRKA_VERSION from the project's version"
 #endif
@@ -20,20 +22,9 @@ constexpr const char* kHelp =
     "in TMPDIR (else /tmp). Exit status: 0 when the window was closed, 1 when no\n"
     "display could be opened, 2 for a wrong argument.\n";
 
-// An argument goes back to the terminal inside an error message: control bytes could move the
-// cursor or retitle the terminal, so they are shown as '?'.
-std::string Printable(const std::string& arg) {
-  std::string shown = arg;
-  for (char& c : shown) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
-  }
-  return shown;
-}
-
 std::string Complaint(const std::string& arg) {
-  if (arg.size() > 1 && arg[0] == '-') return "unrecognised option '" + Printable(arg) + "'";
-  return "unexpected argument '" + Printable(arg) + "'";
+  if (arg.size() > 1 && arg[0] == '-') return "unrecognised option '" + PrintableText(arg) + "'";
+  return "unexpected argument '" + PrintableText(arg) + "'";
 }
 
 int Answer(std::ostream& out, std::ostream& err, const std::string& text) {

@@ -1,24 +1,38 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
 #include "app/command_line.h"
 #include "app/main_form.h"
 #include "controls/scrolling_text/register.h"
 #include "platform/accessibility/atk/atk_bridge.h"
 #include "platform/backend/x11/x11_backend.h"
+#include "platform/core/printable_text.h"
 #include "platform/core/resources.h"
+#include "platform/core/standard_descriptors.h"
 #include "platform/core/startup_trace.h"
 #include "platform/graphics/font_engine.h"
 #include "platform/graphics/icon.h"
 #include "platform/ui/application.h"
 
 int main(int argc, char** argv) {
+  const std::optional<unsigned> closed = SecureStandardDescriptors();
+  if (!closed) {
+    // Nothing else is open yet, so this reaches the real stderr or nowhere.
+    std::fprintf(stderr, "onirka: cannot open /dev/null for a closed standard descriptor\n");
+    return 1;
+  }
+  // The help or the version written to /dev/null in place of a closed output has not been
+  // delivered, and says so as it did before.
+  if ((*closed & (1u << STDOUT_FILENO)) != 0) std::cout.setstate(std::ios::badbit);
   if (const auto status = HandleCommandLine({argv + 1, argv + argc}, std::cout, std::cerr))
     return *status;
   std::string error;
   std::unique_ptr<TX11Backend> backend = TX11Backend::Open(error);
   if (backend == nullptr) {
-    std::fprintf(stderr, "onirka: %s\n", error.c_str());
+    std::fprintf(stderr, "onirka: %s\n", PrintableText(error).c_str());
     return 1;
   }
   StartupMilestone("display ready");

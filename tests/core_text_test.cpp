@@ -5,6 +5,7 @@
 
 #include "platform/core/cp1250.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/printable_text.h"
 #include "platform/core/string_list.h"
 #include "platform/core/system.h"
 #include "platform/ui/application.h"
@@ -96,6 +97,27 @@ TEST(Cp1250, CaseMappingCoversTheCodePage) {
   }
   // Characters without a case of their own stay as they are.
   EXPECT_EQ(Cp1250ToUtf8(AnsiUpperCase(Utf8ToCp1250("ß×÷µ"))), "ß×÷µ");
+}
+
+TEST(PrintableText, ControlBytesBecomeQuestionMarksAndLettersStay) {
+  struct Case {
+    std::string text, shown;
+  };
+  const std::vector<Case> cases = {
+      {"", ""},
+      {":0", ":0"},
+      // A terminal title, a screen clear, a bell, line and tab breaks, delete.
+      {"\x1b]2;x\x07", "?]2;x?"},
+      {"\x1b[2J:0", "?[2J:0"},
+      {"a\nb\tc\rd", "a?b?c?d"},
+      {std::string("a\0b", 3), "a?b"},
+      {"\x7f\x1f \x20", "??  "},
+      // UTF-8 and cp1250 letters are text, not control.
+      {"/tmp/\xC5\xBC\xC3\xB3\xC5\x82w", "/tmp/\xC5\xBC\xC3\xB3\xC5\x82w"},
+      {"\xBF\xF3\xB3w\x9A\x80\xFF", "\xBF\xF3\xB3w\x9A\x80\xFF"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PrintableText(c.text), c.shown) << testing::PrintToString(c.text);
 }
 
 TEST(MulDiv, RoundsHalvesAwayFromZero) {

@@ -205,6 +205,15 @@ TEST(StartupFailure, MissingTemporaryDirectoryStopsAtTheFirstList) {
   EXPECT_EQ(DescriptionList, nullptr);
 }
 
+TEST(StartupFailure, ATemporaryDirectoryWithControlBytesIsNamedWithQuestionMarks) {
+  THeadlessApp app;
+  // The box's text also goes to stderr when no box can be shown.
+  setenv("TMPDIR", "/nonexistent-\x1b]2;owned\x07-\x1b[2J", 1);
+  Start(app);
+  EXPECT_EQ(Messages(app), std::vector<std::string>{
+                               "Cannot create file /nonexistent-?]2;owned?-?[2J//indata.tmp."});
+}
+
 TEST(StartupFailure, TheKeyboardWorksOnceTheBoxesOfAFailedStartClose) {
   THeadlessApp app;
   setenv("TMPDIR", "/nonexistent-onirka-dir", 1);

@@ -73,6 +73,23 @@ TEST(TempFiles, ExistingFileIsOverwrittenNotAppended) {
   EXPECT_EQ(Slurp(path), "new");
 }
 
+// A file of ours left from an earlier run may carry any mode (0644 from an older version, or a
+// wider umask): what is written into it is as private as a new file.
+TEST(TempFiles, AReusedFileIsMadePrivateLikeANewOne) {
+  THeadlessApp app;
+  const std::string path = app.TempDir() + "/old.tmp";
+  for (const mode_t mode : {0644, 0666, 0700, 0604, 0200, 04644}) {
+    std::ofstream(path) << "earlier content";
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    TCustomMemoryStream("new", 3).SaveToFile(path);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << std::oct << mode;
+    EXPECT_EQ(ReadFileBytes(path), "new") << std::oct << mode;
+    EXPECT_TRUE(DeleteFile(path)) << std::oct << mode;
+  }
+}
+
 TEST(TempFiles, SymbolicLinksAreNeverFollowed) {
   THeadlessApp app;
   const std::string target = app.TempDir() + "/victim";

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/core/printable_text.h"
+
 // Every failure the user can meet is one of these; the message is the exact text shown in the
 // error box (before the default handler's full stop rule).
 class Exception : public std::runtime_error {
@@ -41,16 +43,17 @@ ONIRKA_STREAM_EXCEPTION(EReadError);
 #undef ONIRKA_EXCEPTION
 #undef ONIRKA_STREAM_EXCEPTION
 
-// The message texts, in one place so tests and code agree on every byte.
+// The message texts, in one place so tests and code agree on every byte. A path is under TMPDIR,
+// which the environment chose, and the message may end up on a terminal.
 namespace Messages {
 inline std::string ResNotFound(const std::string& name) {
   return "Resource " + name + " not found";
 }
 inline std::string CannotCreateFile(const std::string& path) {
-  return "Cannot create file " + path;
+  return "Cannot create file " + PrintableText(path);
 }
 inline std::string CannotOpenFile(const std::string& path) {
-  return "Cannot open file " + path;
+  return "Cannot open file " + PrintableText(path);
 }
 inline std::string StreamWriteError() {
   return "Stream write error";

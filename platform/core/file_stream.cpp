@@ -115,8 +115,10 @@ int OpenForWriting(const std::string& path) {
       close(fd);
       continue;
     }
-    // The checks again, for what may have changed between the first look and the lock.
-    usable = usable && Writable(st) && ftruncate(fd, 0) == 0;
+    // The checks again, for what may have changed between the first look and the lock. A file
+    // left from an earlier run may carry any mode (an older version, a changed umask): what we
+    // write into it is as private as in a new one.
+    usable = usable && Writable(st) && fchmod(fd, 0600) == 0 && ftruncate(fd, 0) == 0;
     if (!usable) {
       close(fd);
       return -1;

@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -37,44 +38,47 @@ struct FaceFile {
   bool hasBold = false;
 };
 
-// Asks fontconfig for a family; empty file when nothing matched at all.
-FaceFile Match(const std::string& family, bool bold) {
-  FaceFile result;
+// What fontconfig is asked for a family, with the program's weight and slant.
+FcPattern* RequestFor(const std::string& family, bool bold) {
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
+  return pattern;
+}
+
+FaceFile FaceFileOf(FcPattern* font) {
+  FaceFile result;
+  FcChar8* file = nullptr;
+  FcChar8* family = nullptr;
+  int index = 0;
+  int weight = FC_WEIGHT_REGULAR;
+  if (FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch) {
+    result.file = reinterpret_cast<const char*>(file);
+  }
+  if (FcPatternGetString(font, FC_FAMILY, 0, &family) == FcResultMatch) {
+    result.family = reinterpret_cast<const char*>(family);
+  }
+  FcPatternGetInteger(font, FC_INDEX, 0, &index);
+  FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+  result.index = index;
+  result.hasBold = weight >= FC_WEIGHT_DEMIBOLD;
+  return result;
+}
+
+// Asks fontconfig for a family; empty file when nothing matched at all.
+FaceFile Match(const std::string& family, bool bold) {
+  FaceFile result;
+  FcPattern* pattern = RequestFor(family, bold);
   FcResult status = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &status);
-  if (match != nullptr) {
-    FcChar8* file = nullptr;
-    FcChar8* matched = nullptr;
-    int index = 0;
-    int weight = FC_WEIGHT_REGULAR;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-      result.file = reinterpret_cast<const char*>(file);
-    }
-    if (FcPatternGetString(match, FC_FAMILY, 0, &matched) == FcResultMatch) {
-      result.family = reinterpret_cast<const char*>(matched);
-    }
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-    result.index = index;
-    result.hasBold = weight >= FC_WEIGHT_DEMIBOLD;
+  if (FcPattern* match = FcFontMatch(nullptr, pattern, &status)) {
+    result = FaceFileOf(match);
     FcPatternDestroy(match);
   }
   FcPatternDestroy(pattern);
   return result;
-}
-
-// The requested family when the system has it, else the one substitute, so that the window looks
-// the same wherever the named fonts are missing.
-FaceFile Resolve(const std::string& family, bool bold) {
-  FaceFile face = Match(family, bold);
-  if (strcasecmp(face.family.c_str(), family.c_str()) != 0) face = Match(kSubstituteFamily, bold);
-  return face;
 }
 
 // One face object for each font file, shared by every size drawn from it: each face object maps
@@ -91,6 +95,35 @@ FT_Face SharedFace(const std::string& file, int index) {
   return it->second;
 }
 
+// Fontconfig may offer a file that FreeType cannot open (a cache that outlived a changed file,
+// a format FreeType was built without). Any other font the system has, the likest first, then
+// draws the text: some text is better than none.
+FaceFile FirstOpenable(bool bold) {
+  FaceFile result;
+  FcPattern* pattern = RequestFor(kSubstituteFamily, bold);
+  FcResult status = FcResultNoMatch;
+  FcFontSet* fonts = FcFontSort(nullptr, pattern, FcFalse, nullptr, &status);
+  for (int i = 0; fonts != nullptr && i < fonts->nfont; ++i) {
+    const FaceFile candidate = FaceFileOf(fonts->fonts[i]);
+    if (!candidate.file.empty() && SharedFace(candidate.file, candidate.index) != nullptr) {
+      result = candidate;
+      break;
+    }
+  }
+  if (fonts != nullptr) FcFontSetDestroy(fonts);
+  FcPatternDestroy(pattern);
+  return result;
+}
+
+// The requested family when the system has it, else the one substitute, so that the window looks
+// the same wherever the named fonts are missing.
+FaceFile Resolve(const std::string& family, bool bold) {
+  FaceFile face = Match(family, bold);
+  if (strcasecmp(face.family.c_str(), family.c_str()) != 0) face = Match(kSubstituteFamily, bold);
+  if (face.file.empty() || SharedFace(face.file, face.index) == nullptr) face = FirstOpenable(bold);
+  return face;
+}
+
 int PixelHeightOf(const TFont& font, FT_Face face) {
   if (font.Height() < 0) return -font.Height();
   if (font.Height() == 0) return 11;
@@ -100,6 +133,15 @@ int PixelHeightOf(const TFont& font, FT_Face face) {
 }
 
 bool facesDeferred = false;
+
+// Without any font every text is left undrawn and the window alone cannot say why: said once,
+// to whoever started the program.
+void ReportNoFont() {
+  static bool reported = false;
+  if (reported) return;
+  reported = true;
+  std::fputs("onirka: fontconfig finds no usable font, so the window shows no text\n", stderr);
+}
 
 }  // namespace
 
@@ -137,6 +179,7 @@ TFontFace& TFontFace::For(const TFont& font) {
     }
     auto face = std::make_unique<TFontFace>(file.file, file.index, file.family, pixels,
                                             bold && !file.hasBold, mono);
+    if (face->impl_->face == nullptr) ReportNoFont();
     it = faces.emplace(key, std::move(face)).first;
   }
   return *it->second;

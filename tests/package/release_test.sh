@@ -40,6 +40,13 @@ if [ -w /dev/full ]; then
   [ "$st" = 1 ] || fail "onirka --help >/dev/full: status $st, not 1"
 fi
 
+# Nor is an answer to a closed standard output, though the program fills the gap at start.
+st=0
+"$program" --version >&- 2>"$work/err" || st=$?
+[ "$st" = 1 ] || fail "onirka --version >&-: status $st, not 1"
+grep -q "cannot write to standard output" "$work/err" ||
+  fail "onirka --version >&-: stderr is '$(cat "$work/err")'"
+
 version=$("$program" --version | sed -n 's/^onirka //p')
 [ -n "$version" ] || fail "no version from --version"
 

@@ -5,6 +5,11 @@ fail() { echo "FAIL: $*"; exit 1; }
 start_program() {
   "$ONIRKA" >"$WORK/stdout" 2>"$WORK/stderr" &
   PROGRAM_PID=$!
+  wait_for_window
+}
+
+# For a program started in the background by the test itself, with its pid in PROGRAM_PID.
+wait_for_window() {
   WINDOW=""
   for _ in $(seq 100); do
     WINDOW=$(xdotool search --sync --limit 1 --class onirka 2>/dev/null | head -n1 || true)
