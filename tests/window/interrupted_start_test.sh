@@ -15,12 +15,15 @@ holds_file() {
   return 1
 }
 
-for signal in HUP INT TERM; do
+# Every signal that would end the program by default ends it through the same quit path; SIGPIPE
+# is ignored, so the program loads and keeps running.
+for signal in HUP INT TERM QUIT USR1 USR2 ALRM PIPE; do
   held="$TMPDIR/indata.tmp"
   exec 9>"$held"
   flock -x 9
-  # A shell starts background commands with SIGINT ignored; a terminal's program has it.
-  env --default-signal=INT "$ONIRKA" >"$WORK/stdout" 2>"$WORK/stderr" 9>&- &
+  # A shell starts background commands with SIGINT and SIGQUIT ignored; a terminal's program
+  # has them.
+  env --default-signal=INT,QUIT "$ONIRKA" >"$WORK/stdout" 2>"$WORK/stderr" 9>&- &
   PROGRAM_PID=$!
   opened=no
   for _ in $(seq 2000); do
@@ -33,9 +36,27 @@ for signal in HUP INT TERM; do
   kill -s "$signal" "$PROGRAM_PID" 2>/dev/null || true
   exec 9>&-
   [ "$opened" = yes ] || { stop_program; fail "SIG$signal: the program never opened $held"; }
+  if [ "$signal" = PIPE ]; then
+    sleep 1.5
+    kill -0 "$PROGRAM_PID" 2>/dev/null || fail "SIGPIPE ended the program"
+    kill -TERM "$PROGRAM_PID"
+  fi
   wait_for_exit 10 || { stop_program; fail "SIG$signal: the program kept running"; }
   expect_clean_exit
   leftover=$(ls "$TMPDIR")
   [ -z "$leftover" ] || fail "SIG$signal during loading left: $leftover"
+done
+# The same signals at random moments of the start, without holding it: whatever phase they hit,
+# nothing is left behind.
+for signal in QUIT USR1 TERM; do
+  for round in $(seq 12); do
+    env --default-signal=INT,QUIT "$ONIRKA" >"$WORK/stdout" 2>"$WORK/stderr" &
+    PROGRAM_PID=$!
+    sleep "0.0$((RANDOM % 10))$((RANDOM % 10))"
+    kill -s "$signal" "$PROGRAM_PID" 2>/dev/null || true
+    wait_for_exit 10 || { stop_program; fail "SIG$signal, round $round: the program kept running"; }
+    leftover=$(ls "$TMPDIR")
+    [ -z "$leftover" ] || fail "SIG$signal at a random moment (round $round) left: $leftover"
+  done
 done
 echo "PASS"
