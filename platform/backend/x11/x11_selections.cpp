@@ -129,11 +129,12 @@ TX11Selections::TOwned* TX11Selections::OwnedOf(Atom selection) {
 
 void TX11Selections::Own(Atom selection, std::string utf8, Time time) {
   // Requests are answered by comparing their time with ours, which must be the server's.
-  if (time == CurrentTime) time = ServerTime();
+  auto deadline = TClock::now() + std::chrono::seconds(1);
+  if (time == CurrentTime) time = ServerTime(deadline);
   XSetSelectionOwner(Dpy, selection, Requestor, time);
   if (XGetSelectionOwner(Dpy, selection) != Requestor) {
     // The server ignores a time older than the selection's last change.
-    time = ServerTime();
+    time = ServerTime(deadline);
     XSetSelectionOwner(Dpy, selection, Requestor, time);
   }
   Owned.erase(std::remove_if(Owned.begin(), Owned.end(),
@@ -191,7 +192,7 @@ bool TX11Selections::WaitFor(const std::function<bool(const XEvent&)>& awaited, 
   }
 }
 
-Time TX11Selections::ServerTime() {
+Time TX11Selections::ServerTime(TClock::time_point deadline) {
   // Appending nothing to a property changes nothing but tells us the server's time.
   XChangeProperty(Dpy, Requestor, TimeProbe, XA_STRING, 8, PropModeAppend, nullptr, 0);
   XEvent event;
@@ -200,7 +201,7 @@ Time TX11Selections::ServerTime() {
         return e.type == PropertyNotify && e.xproperty.window == Requestor &&
                e.xproperty.atom == TimeProbe;
       },
-      event, TClock::now() + std::chrono::seconds(1));
+      event, deadline);
   return found ? event.xproperty.time : CurrentTime;
 }
 
@@ -208,7 +209,7 @@ TX11Selections::TReply TX11Selections::Convert(Atom selection, Atom target,
                                                TClock::time_point deadline, int pieceMs) {
   XDeleteProperty(Dpy, Requestor, Transfer);
   // A time of our own tells this answer from a late one to an earlier request.
-  Time time = ServerTime();
+  Time time = ServerTime(deadline);
   XConvertSelection(Dpy, selection, target, Transfer, Requestor, time);
   XEvent event;
   bool answered = WaitFor(

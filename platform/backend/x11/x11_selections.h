@@ -41,6 +41,8 @@ class TX11Selections {
   // or the owner does not answer within timeoutMs. Never takes the selection over. Answers
   // requests made of our own selections while it waits (other events stay queued, in order).
   // Reads INCR transfers of any size. When we own it, answers from our copy without a trip.
+  // An INCR transfer may take longer than timeoutMs as a whole, as long as the owner keeps
+  // sending: the bound holds for each wait for the owner, the first answer and every piece.
   std::string Read(Atom selection, int timeoutMs);
   // Whether the owner offers text (from TARGETS), bounded the same way; true when unsure.
   bool OffersText(Atom selection, int timeoutMs);
@@ -79,7 +81,7 @@ class TX11Selections {
   };
 
   TOwned* OwnedOf(Atom selection);
-  Time ServerTime();
+  Time ServerTime(TClock::time_point deadline);
   // Waits for the awaited event, serving our selections meanwhile; false at the deadline.
   bool WaitFor(const std::function<bool(const XEvent&)>& awaited, XEvent& found,
                TClock::time_point deadline);
