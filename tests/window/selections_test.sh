@@ -34,6 +34,27 @@ for selection in clipboard primary; do
   done
 done
 
+# An owner of one type only: the read falls back from UTF8_STRING to STRING (Latin-1) and to
+# TEXT; an owner of no text type offers no text.
+printf 'caf\xe9' >latin1.txt
+printf 'kot' >cat.txt
+while read -r type file expected offered; do
+  xclip -i -quiet -selection clipboard -t "$type" <"$file" >/dev/null 2>&1 &
+  owner=$!
+  sleep 0.3
+  got=$("$driver" read clipboard 3000 2>/dev/null)
+  offers=$("$driver" offers clipboard 3000)
+  kill "$owner" 2>/dev/null || true
+  wait "$owner" 2>/dev/null || true
+  [ "$expected" = - ] && expected=""
+  [ "$got" = "$expected" ] || fail "$type only: read '$got', not '$expected'"
+  [ "$offers" = "$offered" ] || fail "$type only: offers text said $offers"
+done <<'CASES'
+STRING latin1.txt café yes
+TEXT cat.txt kot yes
+image/png frog.txt - no
+CASES
+
 # Our text reaches another program whole, small and large, from either selection.
 for selection in clipboard primary; do
   for text in frog.txt big.txt; do

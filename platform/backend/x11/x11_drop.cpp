@@ -13,23 +13,6 @@ constexpr long kVersion = 5;
 // A source that sends nothing of the dropped text for this long has gone.
 constexpr auto kStalledDrop = std::chrono::seconds(10);
 
-bool IsUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    size_t length = lead < 0x80         ? 1
-                    : (lead >> 5) == 6  ? 2
-                    : (lead >> 4) == 14 ? 3
-                    : (lead >> 3) == 30 ? 4
-                                        : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
 }  // namespace
 
 TX11Drop::TX11Drop(Display* display, ::Window requestor) : Dpy(display), Requestor(requestor) {

@@ -58,6 +58,23 @@ std::string Utf8ToLatin1(std::string_view utf8) {
 
 }  // namespace
 
+bool IsUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    auto lead = static_cast<unsigned char>(text[i]);
+    size_t length = lead < 0x80         ? 1
+                    : (lead >> 5) == 6  ? 2
+                    : (lead >> 4) == 14 ? 3
+                    : (lead >> 3) == 30 ? 4
+                                        : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
 std::optional<TX11Property> ReadX11Property(Display* display, ::Window window, Atom property,
                                             bool remove) {
   TX11Property result;
@@ -109,15 +126,29 @@ TX11Selections::TX11Selections(Display* display, ::Window requestor)
   XSelectInput(Dpy, Requestor, mask | PropertyChangeMask);
   // Pieces of a quarter of the largest request every server takes, big requests or not.
   ChunkBytes = static_cast<size_t>(std::max(XMaxRequestSize(Dpy), 4096L));
-  const char* names[] = {
-      "CLIPBOARD",    "UTF8_STRING",      "TEXT",        "TARGETS",     "MULTIPLE",
-      "INCR",         "ATOM_PAIR",        "TIMESTAMP",   "INTEGER",     "CLIPBOARD_MANAGER",
-      "SAVE_TARGETS", "ONIRKA_SELECTION", "ONIRKA_TIME", "ONIRKA_SAVE", "COMPOUND_TEXT"};
+  const char* names[] = {"CLIPBOARD",
+                         "UTF8_STRING",
+                         "TEXT",
+                         "TARGETS",
+                         "MULTIPLE",
+                         "INCR",
+                         "ATOM_PAIR",
+                         "TIMESTAMP",
+                         "INTEGER",
+                         "CLIPBOARD_MANAGER",
+                         "SAVE_TARGETS",
+                         "ONIRKA_SELECTION",
+                         "ONIRKA_TIME",
+                         "ONIRKA_SAVE",
+                         "COMPOUND_TEXT",
+                         "text/plain",
+                         "text/plain;charset=utf-8"};
   Atom atoms[std::size(names)];
   XInternAtoms(Dpy, const_cast<char**>(names), std::size(names), False, atoms);
-  Atom* out[] = {&Clipboard,   &Utf8String, &Text,      &Targets,  &Multiple,
-                 &Incr,        &AtomPair,   &Timestamp, &Integer,  &ClipboardManager,
-                 &SaveTargets, &Transfer,   &TimeProbe, &SaveList, &CompoundText};
+  Atom* out[] = {&Clipboard,   &Utf8String,   &Text,      &Targets,  &Multiple,
+                 &Incr,        &AtomPair,     &Timestamp, &Integer,  &ClipboardManager,
+                 &SaveTargets, &Transfer,     &TimeProbe, &SaveList, &CompoundText,
+                 &TextPlain,   &TextPlainUtf8};
   for (size_t i = 0; i < std::size(names); ++i) *out[i] = atoms[i];
 }
 
@@ -261,8 +292,13 @@ std::optional<std::string> TX11Selections::TextOf(const TX11Property& value) con
     XFreeStringList(list);
     return text;
   }
-  // UTF8_STRING, and the MIME names some owners answer with.
-  return value.Data;
+  if (value.Type == Utf8String || value.Type == TextPlainUtf8) return value.Data;
+  // TEXT and text/plain say nothing of their encoding: UTF-8 when it reads as such.
+  if (value.Type == Text || value.Type == TextPlain) {
+    return IsUtf8(value.Data) ? value.Data : Latin1ToUtf8(value.Data);
+  }
+  // Some owners answer every target with what they have, pictures included.
+  return std::nullopt;
 }
 
 std::string TX11Selections::Read(Atom selection, int timeoutMs) {
@@ -287,15 +323,12 @@ bool TX11Selections::OffersText(Atom selection, int timeoutMs) {
   TReply reply =
       Convert(selection, Targets, TClock::now() + std::chrono::milliseconds(timeoutMs), timeoutMs);
   if (!reply.Value || reply.Value->Format != 32) return true;
-  static const char* const kTextTypes[] = {"text/plain", "text/plain;charset=utf-8"};
-  Atom mime[std::size(kTextTypes)];
-  XInternAtoms(Dpy, const_cast<char**>(kTextTypes), std::size(kTextTypes), False, mime);
   const auto* targets = reinterpret_cast<const long*>(reply.Value->Data.data());
   size_t count = reply.Value->Data.size() / sizeof(long);
   for (size_t i = 0; i < count; ++i) {
     Atom target = static_cast<Atom>(targets[i]);
     if (target == Utf8String || target == XA_STRING || target == Text || target == CompoundText ||
-        target == mime[0] || target == mime[1]) {
+        target == TextPlain || target == TextPlainUtf8) {
       return true;
     }
   }

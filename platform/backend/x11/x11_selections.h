@@ -23,6 +23,8 @@ struct TX11Property {
 // Nothing when the window or the property is not there.
 std::optional<TX11Property> ReadX11Property(Display* display, ::Window window, Atom property,
                                             bool remove);
+// Whether the bytes are well-formed UTF-8.
+bool IsUtf8(std::string_view text);
 // ISO 8859-1, as the STRING type is, to UTF-8.
 std::string Latin1ToUtf8(std::string_view latin1);
 
@@ -105,7 +107,8 @@ class TX11Selections {
   ::Window Requestor;
   size_t ChunkBytes;
   Atom Clipboard, Utf8String, Text, Targets, Multiple, Incr, AtomPair, Timestamp, Integer,
-      ClipboardManager, SaveTargets, Transfer, TimeProbe, SaveList, CompoundText;
+      ClipboardManager, SaveTargets, Transfer, TimeProbe, SaveList, CompoundText, TextPlain,
+      TextPlainUtf8;
   std::vector<TOwned> Owned;
   std::vector<TOutgoing> Outgoing;
 };
