@@ -193,19 +193,7 @@ bool TX11Selections::WaitFor(const std::function<bool(const XEvent&)>& awaited, 
                              TClock::time_point deadline) {
   // Only what a selection needs leaves the queue; everything else keeps its place for the
   // backend's loop.
-  std::function<bool(const XEvent&)> served = [this](const XEvent& event) {
-    switch (event.type) {
-      case SelectionRequest:
-        return event.xselectionrequest.owner == Requestor;
-      case SelectionClear:
-      case SelectionNotify:
-      case PropertyNotify:
-      case DestroyNotify:
-        return IsOurs(event);
-      default:
-        return false;
-    }
-  };
+  std::function<bool(const XEvent&)> served = [this](const XEvent& event) { return IsOurs(event); };
   TWaitArgs args{&awaited, &served};
   for (;;) {
     XEvent event;
@@ -239,7 +227,8 @@ Time TX11Selections::ServerTime(TClock::time_point deadline) {
 TX11Selections::TReply TX11Selections::Convert(Atom selection, Atom target,
                                                TClock::time_point deadline, int pieceMs) {
   XDeleteProperty(Dpy, Requestor, Transfer);
-  // A time of our own tells this answer from a late one to an earlier request.
+  // A time of our own tells this answer from a late one to an earlier request, which carries
+  // an earlier time.
   Time time = ServerTime(deadline);
   XConvertSelection(Dpy, selection, target, Transfer, Requestor, time);
   XEvent event;
@@ -248,7 +237,7 @@ TX11Selections::TReply TX11Selections::Convert(Atom selection, Atom target,
         const XSelectionEvent& reply = e.xselection;
         return e.type == SelectionNotify && reply.requestor == Requestor &&
                reply.selection == selection && reply.target == target &&
-               (reply.time == time || reply.time == CurrentTime);
+               (time == CurrentTime || reply.time == CurrentTime || reply.time >= time);
       },
       event, deadline);
   if (!answered) return {};

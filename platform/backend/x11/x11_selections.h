@@ -29,6 +29,10 @@ bool IsUtf8(std::string_view text);
 std::string Latin1ToUtf8(std::string_view latin1);
 
 // The CLIPBOARD and PRIMARY selections, both ways.
+// Every event goes to HandleEvent before the backend's own handling: a large answer also
+// selects PropertyNotify and DestroyNotify on the other program's window, whose events arrive
+// like ours. Read, OffersText and HandOver wait on the connection themselves, taking only the
+// events this class handles from the queue.
 // Text on this side is UTF-8; the backend converts to and from the program's encoding.
 class TX11Selections {
  public:
