@@ -130,7 +130,11 @@ void TX11Drop::Position(const XClientMessageEvent& message) {
 
 void TX11Drop::Drop(const XClientMessageEvent& message) {
   auto from = static_cast<::Window>(message.data.l[0]);
-  if (Fetching) return;
+  if (Fetching) {
+    // Another drop while one is on its way: this one is declined, not left waiting.
+    if (from != Source) Send(from, FinishedType, 0, long(None), 0, 0);
+    return;
+  }
   Over = message.window;
   if (from != Source || Chosen == None) {
     Source = from;
