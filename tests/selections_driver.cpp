@@ -120,6 +120,8 @@ int Owner(Display* display, const std::string& selection) {
 int Mute(Display* display, const std::string& selection) {
   ::Window window = HiddenWindow(display);
   XSetSelectionOwner(display, SelectionNamed(display, selection), window, CurrentTime);
+  // Others are told only once the server has done it.
+  XSync(display, False);
   std::cout << window << std::endl;
   for (;;) {
     XEvent event;
@@ -155,6 +157,8 @@ int Manager(Display* display) {
   Atom manager = Intern(display, "CLIPBOARD_MANAGER");
   Atom saveTargets = Intern(display, "SAVE_TARGETS");
   XSetSelectionOwner(display, manager, window, CurrentTime);
+  // Others are told only once the server has done it.
+  XSync(display, False);
   std::cout << "ready" << std::endl;
   Serve(display, TClock::now() + std::chrono::seconds(60), [&](XEvent& event) {
     if (selections.HandleEvent(event) || event.type != SelectionRequest) return false;
@@ -185,6 +189,8 @@ int Target(Display* display, int seconds, const char* path) {
   TX11Drop drop(display, requestor);
   drop.Accept(window);
   XMapWindow(display, window);
+  // Others are told only once the server has done it.
+  XSync(display, False);
   std::cout << window << std::endl;
   std::optional<std::string> dropped;
   ::Window on = None;

@@ -21,15 +21,31 @@ await_line() {
   fail "$2 did not start"
 }
 
+# Starts xclip owning the selection with the file's text, as one type, and waits until it does.
+start_xclip() {
+  local before
+  before=$("$driver" owner "$1")
+  xclip -i -quiet -selection "$1" -t "$2" <"$3" >/dev/null 2>&1 &
+  xclip_pid=$!
+  for _ in $(seq 100); do
+    now=$("$driver" owner "$1")
+    [ "$now" != 0 ] && [ "$now" != "$before" ] && return 0
+    sleep 0.05
+  done
+  fail "xclip did not take $1"
+}
+
+stop_xclip() {
+  kill "$xclip_pid" 2>/dev/null || true
+  wait "$xclip_pid" 2>/dev/null || true
+}
+
 # Another program's text reaches us whole, small and large, from either selection.
 for selection in clipboard primary; do
   for text in frog.txt big.txt; do
-    xclip -i -quiet -selection "$selection" <"$text" >/dev/null 2>&1 &
-    owner=$!
-    sleep 0.3
+    start_xclip "$selection" UTF8_STRING "$text"
     "$driver" read "$selection" 3000 >read.txt 2>/dev/null
-    kill "$owner" 2>/dev/null || true
-    wait "$owner" 2>/dev/null || true
+    stop_xclip
     cmp -s read.txt "$text" || fail "$selection from xclip ($text): got $(head -c 60 read.txt)"
   done
 done
@@ -39,13 +55,10 @@ done
 printf 'caf\xe9' >latin1.txt
 printf 'kot' >cat.txt
 while read -r type file expected offered; do
-  xclip -i -quiet -selection clipboard -t "$type" <"$file" >/dev/null 2>&1 &
-  owner=$!
-  sleep 0.3
+  start_xclip clipboard "$type" "$file"
   got=$("$driver" read clipboard 3000 2>/dev/null)
   offers=$("$driver" offers clipboard 3000)
-  kill "$owner" 2>/dev/null || true
-  wait "$owner" 2>/dev/null || true
+  stop_xclip
   [ "$expected" = - ] && expected=""
   [ "$got" = "$expected" ] || fail "$type only: read '$got', not '$expected'"
   [ "$offers" = "$offered" ] || fail "$type only: offers text said $offers"
