@@ -334,8 +334,8 @@ void TFlatEdit::UpdateContextMenu() {
   menu_->SetItemEnabled(miCut, selected);
   menu_->SetItemEnabled(miCopy, selected);
   menu_->SetItemEnabled(miDelete, selected);
-  menu_->SetItemEnabled(miPaste, Application.HasBackend() &&
-                                     !FirstLine(Application.Backend().ClipboardText()).empty());
+  menu_->SetItemEnabled(miPaste,
+                        Application.HasBackend() && Application.Backend().ClipboardHasText());
   menu_->SetItemEnabled(miSelectAll, SelLength() < static_cast<int>(text_.size()));
 }
 

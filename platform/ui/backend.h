@@ -92,6 +92,8 @@ class TBackend {
   // The clipboard and the primary selection (what is selected now, pasted with the middle
   // button). Text is cp1250 on this side; what cp1250 cannot hold never arrives.
   virtual std::string ClipboardText() = 0;
+  // Whether the clipboard holds text, without fetching it where the system can tell.
+  virtual bool ClipboardHasText() { return !ClipboardText().empty(); }
   virtual void SetClipboardText(const std::string& text) = 0;
   virtual std::string PrimarySelectionText() = 0;
   virtual void SetPrimarySelectionText(const std::string& text) = 0;

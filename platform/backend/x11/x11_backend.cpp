@@ -482,6 +482,11 @@ std::string TX11Backend::ClipboardText() {
       impl_->selections->Read(impl_->connection->Atoms().CLIPBOARD, kSelectionWaitMs));
 }
 
+// Asked of the owner's list of types, so opening a menu never moves a large clipboard.
+bool TX11Backend::ClipboardHasText() {
+  return impl_->selections->OffersText(impl_->connection->Atoms().CLIPBOARD, kSelectionWaitMs);
+}
+
 void TX11Backend::SetClipboardText(const std::string& text) {
   impl_->selections->Own(impl_->connection->Atoms().CLIPBOARD, ToExternalText(text),
                          impl_->lastTime);

@@ -19,6 +19,7 @@ class TX11Backend : public TBackend {
   TPoint ScreenOrigin() override;
   int PixelsPerInch() override;
   std::string ClipboardText() override;
+  bool ClipboardHasText() override;
   void SetClipboardText(const std::string& text) override;
   std::string PrimarySelectionText() override;
   void SetPrimarySelectionText(const std::string& text) override;

@@ -2,13 +2,50 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 // An XDND (version 5) drop target for text.
 class TX11Drop {
  public:
-  TX11Drop(Display* display, ::Window requestor);
+  TX11Drop(Display* display, ::Window requestor);  // the same never-mapped window as above
+  // Marks a top-level window of ours as a drop target (XdndAware = 5).
   void Accept(::Window window);
+  // XdndEnter/Position/Leave/Drop client messages and the SelectionNotify (and INCR
+  // PropertyNotify) of the XdndSelection transfer. Prefers text/plain;charset=utf-8, then
+  // UTF8_STRING, then text/plain, then STRING. Always answers Position with Status and a drop
+  // with Finished. True when the event was ours; when a drop's text has arrived, `dropped` holds
+  // it (UTF-8) and `target` the window it was dropped on.
   bool HandleEvent(const XEvent& event, std::optional<std::string>& dropped, ::Window& target);
+
+ private:
+  using TClock = std::chrono::steady_clock;
+
+  void Enter(const XClientMessageEvent& message);
+  void Position(const XClientMessageEvent& message);
+  void Drop(const XClientMessageEvent& message);
+  void Arrived(const XSelectionEvent& reply, std::optional<std::string>& dropped, ::Window& target);
+  void Piece(std::optional<std::string>& dropped, ::Window& target);
+  void Complete(std::optional<std::string>& dropped, ::Window& target);
+  void Finish(bool accepted);
+  void Send(::Window to, Atom type, long l1, long l2, long l3, long l4);
+
+  Display* Dpy;
+  ::Window Requestor;
+  Atom Aware, EnterType, PositionType, StatusType, LeaveType, DropType, FinishedType, Selection,
+      TypeList, ActionCopy, Incr, Transfer;
+  // The text types we take, best first.
+  std::vector<Atom> Preferred;
+  std::vector<::Window> Targets;
+
+  // The drag now over one of our windows, and the transfer of its drop.
+  ::Window Source = None;
+  ::Window Over = None;
+  Atom Chosen = None;
+  bool Fetching = false;
+  bool Incremental = false;
+  std::string Received;
+  TClock::time_point LastProgress;
 };

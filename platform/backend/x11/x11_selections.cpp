@@ -1,14 +1,545 @@
 #include "platform/backend/x11/x11_selections.h"
 
-TX11Selections::TX11Selections(Display*, ::Window) {}
-void TX11Selections::Own(Atom, std::string, Time) {}
-std::string TX11Selections::Read(Atom, int) {
-  return {};
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+// A requestor that takes no piece of a large answer for this long has gone without a word.
+constexpr auto kStalledTransfer = std::chrono::seconds(10);
+// How long the clipboard manager may stay silent before we leave without it.
+constexpr auto kHandOverSilence = std::chrono::seconds(1);
+// Even a manager that keeps taking pieces does not hold the exit longer than this.
+constexpr auto kHandOverLongest = std::chrono::seconds(10);
+// How much of a property one request reads, in 32-bit units (1 MB).
+constexpr long kReadPiece = 1L << 18;
+
+size_t ItemBytes(int format) {
+  return format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
 }
-bool TX11Selections::OffersText(Atom, int) {
+
+// Characters STRING cannot carry become '?', as other programs' own fallbacks do.
+std::string Utf8ToLatin1(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    auto lead = static_cast<unsigned char>(utf8[i]);
+    size_t length = lead < 0x80         ? 1
+                    : (lead >> 5) == 6  ? 2
+                    : (lead >> 4) == 14 ? 3
+                    : (lead >> 3) == 30 ? 4
+                                        : 0;
+    if (length == 0 || i + length > utf8.size()) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    bool valid = true;
+    for (size_t k = 1; k < length; ++k) {
+      auto next = static_cast<unsigned char>(utf8[i + k]);
+      valid = valid && (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (!valid) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    out += code < 0x100 ? static_cast<char>(code) : '?';
+    i += length;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool IsUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    auto lead = static_cast<unsigned char>(text[i]);
+    size_t length = lead < 0x80         ? 1
+                    : (lead >> 5) == 6  ? 2
+                    : (lead >> 4) == 14 ? 3
+                    : (lead >> 3) == 30 ? 4
+                                        : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
   return true;
 }
-bool TX11Selections::HandleEvent(const XEvent&) {
+
+std::optional<TX11Property> ReadX11Property(Display* display, ::Window window, Atom property,
+                                            bool remove) {
+  TX11Property result;
+  long offset = 0;
+  for (;;) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, offset, kReadPiece, remove ? True : False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) != Success) {
+      return std::nullopt;
+    }
+    if (type == None) {
+      if (data) XFree(data);
+      return std::nullopt;
+    }
+    size_t bytes = count * ItemBytes(format);
+    if (data) {
+      result.Data.append(reinterpret_cast<const char*>(data), bytes);
+      XFree(data);
+    }
+    result.Type = type;
+    result.Format = format;
+    if (after == 0) return result;
+    offset += static_cast<long>(count * (format / 8) / 4);
+  }
+}
+
+std::string Latin1ToUtf8(std::string_view latin1) {
+  std::string out;
+  out.reserve(latin1.size());
+  for (char c : latin1) {
+    auto code = static_cast<unsigned char>(c);
+    if (code < 0x80) {
+      out += c;
+    } else {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return out;
+}
+
+TX11Selections::TX11Selections(Display* display, ::Window requestor)
+    : Dpy(display), Requestor(requestor) {
+  XWindowAttributes attributes{};
+  long mask = XGetWindowAttributes(Dpy, Requestor, &attributes) ? attributes.your_event_mask : 0;
+  XSelectInput(Dpy, Requestor, mask | PropertyChangeMask);
+  // Pieces of a quarter of the largest request every server takes, big requests or not.
+  ChunkBytes = static_cast<size_t>(std::max(XMaxRequestSize(Dpy), 4096L));
+  const char* names[] = {"CLIPBOARD",
+                         "UTF8_STRING",
+                         "TEXT",
+                         "TARGETS",
+                         "MULTIPLE",
+                         "INCR",
+                         "ATOM_PAIR",
+                         "TIMESTAMP",
+                         "INTEGER",
+                         "CLIPBOARD_MANAGER",
+                         "SAVE_TARGETS",
+                         "ONIRKA_SELECTION",
+                         "ONIRKA_TIME",
+                         "ONIRKA_SAVE",
+                         "COMPOUND_TEXT",
+                         "text/plain",
+                         "text/plain;charset=utf-8"};
+  Atom atoms[std::size(names)];
+  XInternAtoms(Dpy, const_cast<char**>(names), std::size(names), False, atoms);
+  Atom* out[] = {&Clipboard,   &Utf8String,   &Text,      &Targets,  &Multiple,
+                 &Incr,        &AtomPair,     &Timestamp, &Integer,  &ClipboardManager,
+                 &SaveTargets, &Transfer,     &TimeProbe, &SaveList, &CompoundText,
+                 &TextPlain,   &TextPlainUtf8};
+  for (size_t i = 0; i < std::size(names); ++i) *out[i] = atoms[i];
+}
+
+TX11Selections::TOwned* TX11Selections::OwnedOf(Atom selection) {
+  auto it = std::find_if(Owned.begin(), Owned.end(),
+                         [&](const TOwned& owned) { return owned.Selection == selection; });
+  return it == Owned.end() ? nullptr : &*it;
+}
+
+void TX11Selections::Own(Atom selection, std::string utf8, Time time) {
+  // Requests are answered by comparing their time with ours, which must be the server's.
+  auto deadline = TClock::now() + std::chrono::seconds(1);
+  if (time == CurrentTime) time = ServerTime(deadline);
+  XSetSelectionOwner(Dpy, selection, Requestor, time);
+  if (XGetSelectionOwner(Dpy, selection) != Requestor) {
+    // The server ignores a time older than the selection's last change.
+    time = ServerTime(deadline);
+    XSetSelectionOwner(Dpy, selection, Requestor, time);
+  }
+  Owned.erase(std::remove_if(Owned.begin(), Owned.end(),
+                             [&](const TOwned& owned) { return owned.Selection == selection; }),
+              Owned.end());
+  if (XGetSelectionOwner(Dpy, selection) != Requestor) return;
+  Owned.push_back({selection, std::make_shared<const std::string>(std::move(utf8)), time});
+}
+
+namespace {
+
+struct TWaitArgs {
+  const std::function<bool(const XEvent&)>* Awaited;
+  const std::function<bool(const XEvent&)>* Served;
+};
+
+Bool PickWaited(Display*, XEvent* event, XPointer arg) {
+  auto* args = reinterpret_cast<TWaitArgs*>(arg);
+  return (*args->Awaited)(*event) || (*args->Served)(*event);
+}
+
+}  // namespace
+
+bool TX11Selections::WaitFor(const std::function<bool(const XEvent&)>& awaited, XEvent& found,
+                             TClock::time_point deadline) {
+  // Only what a selection needs leaves the queue; everything else keeps its place for the
+  // backend's loop.
+  std::function<bool(const XEvent&)> served = [this](const XEvent& event) { return IsOurs(event); };
+  TWaitArgs args{&awaited, &served};
+  for (;;) {
+    XEvent event;
+    while (XCheckIfEvent(Dpy, &event, PickWaited, reinterpret_cast<XPointer>(&args))) {
+      if (awaited(event)) {
+        found = event;
+        return true;
+      }
+      HandleEvent(event);
+    }
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now()).count();
+    if (left <= 0) return false;
+    pollfd connection{ConnectionNumber(Dpy), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(left));
+  }
+}
+
+Time TX11Selections::ServerTime(TClock::time_point deadline) {
+  // Appending nothing to a property changes nothing but tells us the server's time.
+  XChangeProperty(Dpy, Requestor, TimeProbe, XA_STRING, 8, PropModeAppend, nullptr, 0);
+  XEvent event;
+  bool found = WaitFor(
+      [this](const XEvent& e) {
+        return e.type == PropertyNotify && e.xproperty.window == Requestor &&
+               e.xproperty.atom == TimeProbe;
+      },
+      event, deadline);
+  return found ? event.xproperty.time : CurrentTime;
+}
+
+TX11Selections::TReply TX11Selections::Convert(Atom selection, Atom target,
+                                               TClock::time_point deadline, int pieceMs) {
+  XDeleteProperty(Dpy, Requestor, Transfer);
+  // A time of our own tells this answer from a late one to an earlier request, which carries
+  // an earlier time.
+  Time time = ServerTime(deadline);
+  XConvertSelection(Dpy, selection, target, Transfer, Requestor, time);
+  XEvent event;
+  bool answered = WaitFor(
+      [&](const XEvent& e) {
+        const XSelectionEvent& reply = e.xselection;
+        return e.type == SelectionNotify && reply.requestor == Requestor &&
+               reply.selection == selection && reply.target == target &&
+               (time == CurrentTime || reply.time == CurrentTime || reply.time >= time);
+      },
+      event, deadline);
+  if (!answered) return {};
+  if (event.xselection.property == None) return {true, std::nullopt};
+  auto value = ReadX11Property(Dpy, Requestor, event.xselection.property, true);
+  if (!value || value->Type != Incr) return {true, value};
+
+  // Reading the INCR property deleted it, which asks the owner for the first piece.
+  TX11Property whole;
+  Atom property = event.xselection.property;
+  for (;;) {
+    bool arrived = WaitFor(
+        [&](const XEvent& e) {
+          return e.type == PropertyNotify && e.xproperty.window == Requestor &&
+                 e.xproperty.atom == property && e.xproperty.state == PropertyNewValue;
+        },
+        event, TClock::now() + std::chrono::milliseconds(pieceMs));
+    if (!arrived) return {};
+    auto piece = ReadX11Property(Dpy, Requestor, property, true);
+    if (!piece) continue;
+    if (piece->Data.empty()) return {true, whole};
+    whole.Type = piece->Type;
+    whole.Format = piece->Format;
+    whole.Data += piece->Data;
+  }
+}
+
+std::optional<std::string> TX11Selections::TextOf(const TX11Property& value) const {
+  if (value.Format != 8) return std::nullopt;
+  if (value.Type == XA_STRING) return Latin1ToUtf8(value.Data);
+  if (value.Type == CompoundText) {
+    XTextProperty property{reinterpret_cast<unsigned char*>(const_cast<char*>(value.Data.data())),
+                           value.Type, 8, value.Data.size()};
+    char** list = nullptr;
+    int count = 0;
+    if (Xutf8TextPropertyToTextList(Dpy, &property, &list, &count) < Success || !list) {
+      return std::nullopt;
+    }
+    std::string text;
+    for (int i = 0; i < count; ++i) text += list[i];
+    XFreeStringList(list);
+    return text;
+  }
+  if (value.Type == Utf8String || value.Type == TextPlainUtf8) return value.Data;
+  // TEXT and text/plain say nothing of their encoding: UTF-8 when it reads as such.
+  if (value.Type == Text || value.Type == TextPlain) {
+    return IsUtf8(value.Data) ? value.Data : Latin1ToUtf8(value.Data);
+  }
+  // Some owners answer every target with what they have, pictures included.
+  return std::nullopt;
+}
+
+std::string TX11Selections::Read(Atom selection, int timeoutMs) {
+  if (TOwned* owned = OwnedOf(selection)) return *owned->Text;
+  if (XGetSelectionOwner(Dpy, selection) == None) return "";
+  auto deadline = TClock::now() + std::chrono::milliseconds(timeoutMs);
+  for (Atom target : {Utf8String, Atom(XA_STRING), Text}) {
+    if (TClock::now() >= deadline) break;
+    TReply reply = Convert(selection, target, deadline, timeoutMs);
+    // An owner that did not answer once is not asked again.
+    if (!reply.Answered) break;
+    if (reply.Value) {
+      if (auto text = TextOf(*reply.Value)) return *text;
+    }
+  }
+  return "";
+}
+
+bool TX11Selections::OffersText(Atom selection, int timeoutMs) {
+  if (OwnedOf(selection)) return true;
+  if (XGetSelectionOwner(Dpy, selection) == None) return false;
+  TReply reply =
+      Convert(selection, Targets, TClock::now() + std::chrono::milliseconds(timeoutMs), timeoutMs);
+  if (!reply.Value || reply.Value->Format != 32) return true;
+  const auto* targets = reinterpret_cast<const long*>(reply.Value->Data.data());
+  size_t count = reply.Value->Data.size() / sizeof(long);
+  for (size_t i = 0; i < count; ++i) {
+    Atom target = static_cast<Atom>(targets[i]);
+    if (target == Utf8String || target == XA_STRING || target == Text || target == CompoundText ||
+        target == TextPlain || target == TextPlainUtf8) {
+      return true;
+    }
+  }
   return false;
 }
-void TX11Selections::HandOver() {}
+
+bool TX11Selections::IsOurs(const XEvent& event) const {
+  switch (event.type) {
+    case SelectionRequest:
+      return event.xselectionrequest.owner == Requestor;
+    case SelectionClear:
+      return event.xselectionclear.window == Requestor &&
+             (event.xselectionclear.selection == XA_PRIMARY ||
+              event.xselectionclear.selection == Clipboard);
+    case SelectionNotify: {
+      Atom selection = event.xselection.selection;
+      return event.xselection.requestor == Requestor &&
+             (selection == XA_PRIMARY || selection == Clipboard || selection == ClipboardManager);
+    }
+    case PropertyNotify: {
+      const XPropertyEvent& property = event.xproperty;
+      if (property.window == Requestor) {
+        return property.atom == Transfer || property.atom == TimeProbe || property.atom == SaveList;
+      }
+      return std::any_of(Outgoing.begin(), Outgoing.end(), [&](const TOutgoing& transfer) {
+        return transfer.Requestor == property.window;
+      });
+    }
+    case DestroyNotify:
+      return std::any_of(Outgoing.begin(), Outgoing.end(), [&](const TOutgoing& transfer) {
+        return transfer.Requestor == event.xdestroywindow.window;
+      });
+    default:
+      return false;
+  }
+}
+
+bool TX11Selections::HandleEvent(const XEvent& event) {
+  ForgetStalledTransfers();
+  if (!IsOurs(event)) return false;
+  switch (event.type) {
+    case SelectionRequest:
+      AnswerRequest(event.xselectionrequest);
+      break;
+    case SelectionClear: {
+      const XSelectionClearEvent& clear = event.xselectionclear;
+      TOwned* owned = OwnedOf(clear.selection);
+      // A clear older than our latest ownership belongs to an earlier one.
+      if (owned && (owned->Since == CurrentTime || clear.time >= owned->Since)) {
+        Owned.erase(Owned.begin() + (owned - Owned.data()));
+      }
+      break;
+    }
+    case PropertyNotify:
+      if (event.xproperty.window != Requestor) ContinueIncr(event.xproperty);
+      break;
+    case DestroyNotify:
+      for (size_t i = Outgoing.size(); i-- > 0;) {
+        if (Outgoing[i].Requestor == event.xdestroywindow.window)
+          Outgoing.erase(Outgoing.begin() + i);
+      }
+      break;
+    default:
+      // Late answers to requests we gave up on.
+      break;
+  }
+  return true;
+}
+
+void TX11Selections::AnswerRequest(const XSelectionRequestEvent& request) {
+  XEvent reply{};
+  reply.xselection.type = SelectionNotify;
+  reply.xselection.display = Dpy;
+  reply.xselection.requestor = request.requestor;
+  reply.xselection.selection = request.selection;
+  reply.xselection.target = request.target;
+  reply.xselection.time = request.time;
+  reply.xselection.property = None;
+  // Clients older than the ICCCM name no property: the target then serves as one.
+  Atom property = request.property == None ? request.target : request.property;
+  const TOwned* owned = OwnedOf(request.selection);
+  bool current = owned && (request.time == CurrentTime || owned->Since == CurrentTime ||
+                           request.time >= owned->Since);
+  if (current) {
+    bool done = request.target == Multiple
+                    ? request.property != None && AnswerMultiple(*owned, request)
+                    : ConvertOne(*owned, request.requestor, request.target, property, true);
+    if (done) reply.xselection.property = property;
+  }
+  XSendEvent(Dpy, request.requestor, False, NoEventMask, &reply);
+}
+
+std::shared_ptr<const std::string> TX11Selections::DataFor(const TOwned& owned, Atom target,
+                                                           Atom& type) const {
+  if (target == Utf8String || target == Text) {
+    type = Utf8String;
+    return owned.Text;
+  }
+  if (target == XA_STRING) {
+    type = XA_STRING;
+    return std::make_shared<const std::string>(Utf8ToLatin1(*owned.Text));
+  }
+  return nullptr;
+}
+
+bool TX11Selections::ConvertOne(const TOwned& owned, ::Window requestor, Atom target, Atom property,
+                                bool mayStartIncr) {
+  if (target == Targets) {
+    long targets[] = {long(Targets),    long(Multiple), long(Timestamp),
+                      long(Utf8String), long(Text),     long(XA_STRING)};
+    XChangeProperty(Dpy, requestor, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(targets), std::size(targets));
+    return true;
+  }
+  if (target == Timestamp) {
+    long since = static_cast<long>(owned.Since);
+    XChangeProperty(Dpy, requestor, property, Integer, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&since), 1);
+    return true;
+  }
+  Atom type = None;
+  auto data = DataFor(owned, target, type);
+  if (!data) return false;
+  if (data->size() > ChunkBytes) {
+    if (!mayStartIncr) return false;
+    StartIncr(requestor, property, type, std::move(data));
+    return true;
+  }
+  XChangeProperty(Dpy, requestor, property, type, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(data->data()),
+                  static_cast<int>(data->size()));
+  return true;
+}
+
+bool TX11Selections::AnswerMultiple(const TOwned& owned, const XSelectionRequestEvent& request) {
+  auto pairs = ReadX11Property(Dpy, request.requestor, request.property, false);
+  if (!pairs || pairs->Format != 32) return false;
+  auto* items = reinterpret_cast<long*>(pairs->Data.data());
+  size_t count = pairs->Data.size() / sizeof(long) / 2 * 2;
+  // Large answers are not started inside MULTIPLE: each would need a transfer of its own.
+  for (size_t i = 0; i < count; i += 2) {
+    Atom target = static_cast<Atom>(items[i]);
+    Atom property = static_cast<Atom>(items[i + 1]);
+    if (property == None || target == Multiple ||
+        !ConvertOne(owned, request.requestor, target, property, false)) {
+      items[i + 1] = None;
+    }
+  }
+  XChangeProperty(Dpy, request.requestor, request.property, pairs->Type, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(items), static_cast<int>(count));
+  return true;
+}
+
+void TX11Selections::StartIncr(::Window requestor, Atom property, Atom type,
+                               std::shared_ptr<const std::string> data) {
+  // The requestor takes each piece by deleting the property; its destruction ends the transfer.
+  XSelectInput(Dpy, requestor, PropertyChangeMask | StructureNotifyMask);
+  long size = static_cast<long>(data->size());
+  XChangeProperty(Dpy, requestor, property, Incr, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&size), 1);
+  for (size_t i = Outgoing.size(); i-- > 0;) {
+    if (Outgoing[i].Requestor == requestor && Outgoing[i].Property == property) {
+      Outgoing.erase(Outgoing.begin() + i);
+    }
+  }
+  Outgoing.push_back({requestor, property, type, std::move(data), 0, TClock::now()});
+}
+
+void TX11Selections::ContinueIncr(const XPropertyEvent& event) {
+  if (event.state != PropertyDelete) return;
+  for (size_t i = 0; i < Outgoing.size(); ++i) {
+    TOutgoing& transfer = Outgoing[i];
+    if (transfer.Requestor != event.window || transfer.Property != event.atom) continue;
+    size_t length = std::min(ChunkBytes, transfer.Data->size() - transfer.Offset);
+    XChangeProperty(Dpy, transfer.Requestor, transfer.Property, transfer.Type, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(transfer.Data->data() + transfer.Offset),
+                    static_cast<int>(length));
+    transfer.Offset += length;
+    transfer.LastProgress = TClock::now();
+    // The empty piece that ends the transfer has just been written.
+    if (length == 0) DropOutgoing(i);
+    return;
+  }
+}
+
+void TX11Selections::DropOutgoing(size_t index) {
+  ::Window requestor = Outgoing[index].Requestor;
+  Outgoing.erase(Outgoing.begin() + index);
+  bool stillServed = std::any_of(Outgoing.begin(), Outgoing.end(), [&](const TOutgoing& transfer) {
+    return transfer.Requestor == requestor;
+  });
+  // The window may be gone already; the error that gives is expected.
+  if (!stillServed) XSelectInput(Dpy, requestor, NoEventMask);
+}
+
+void TX11Selections::ForgetStalledTransfers() {
+  auto now = TClock::now();
+  for (size_t i = Outgoing.size(); i-- > 0;) {
+    if (now - Outgoing[i].LastProgress > kStalledTransfer) DropOutgoing(i);
+  }
+}
+
+void TX11Selections::HandOver() {
+  const TOwned* owned = OwnedOf(Clipboard);
+  if (!owned || XGetSelectionOwner(Dpy, Clipboard) != Requestor) return;
+  if (XGetSelectionOwner(Dpy, ClipboardManager) == None) return;
+  long targets[] = {long(Utf8String), long(XA_STRING)};
+  XChangeProperty(Dpy, Requestor, SaveList, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(targets), std::size(targets));
+  XConvertSelection(Dpy, ClipboardManager, SaveTargets, SaveList, Requestor, owned->Since);
+  auto start = TClock::now();
+  auto deadline = start + kHandOverSilence;
+  XEvent event;
+  auto saved = [this](const XEvent& e) {
+    return e.type == SelectionNotify && e.xselection.requestor == Requestor &&
+           e.xselection.selection == ClipboardManager && e.xselection.target == SaveTargets;
+  };
+  while (!WaitFor(saved, event, deadline)) {
+    // A large clipboard still flowing to the manager keeps the wait going.
+    auto latest = start;
+    for (const TOutgoing& transfer : Outgoing) latest = std::max(latest, transfer.LastProgress);
+    deadline = std::min(latest + kHandOverSilence, start + kHandOverLongest);
+    if (deadline <= TClock::now()) return;
+  }
+}

@@ -2,15 +2,117 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
-// CLIPBOARD and PRIMARY, both ways. Text on this side is UTF-8.
+// One window property as the server holds it, read whole.
+struct TX11Property {
+  Atom Type = None;
+  int Format = 0;
+  // The items as bytes; 32-bit items are kept as Xlib hands them, one `long` each.
+  std::string Data;
+};
+
+// Reads a property of any size in pieces; with `remove` it is deleted once read to its end.
+// Nothing when the window or the property is not there.
+std::optional<TX11Property> ReadX11Property(Display* display, ::Window window, Atom property,
+                                            bool remove);
+// Whether the bytes are well-formed UTF-8.
+bool IsUtf8(std::string_view text);
+// ISO 8859-1, as the STRING type is, to UTF-8.
+std::string Latin1ToUtf8(std::string_view latin1);
+
+// The CLIPBOARD and PRIMARY selections, both ways.
+// Every event goes to HandleEvent before the backend's own handling: a large answer also
+// selects PropertyNotify and DestroyNotify on the other program's window, whose events arrive
+// like ours. Read, OffersText and HandOver wait on the connection themselves, taking only the
+// events this class handles from the queue.
+// Text on this side is UTF-8; the backend converts to and from the program's encoding.
 class TX11Selections {
  public:
+  // `requestor` is a window of ours that is never mapped (made by the backend); it owns our
+  // selections and receives transfers. The constructor selects PropertyChangeMask on it and
+  // interns its atoms.
   TX11Selections(Display* display, ::Window requestor);
+  // Takes ownership of `selection` (XA_PRIMARY or CLIPBOARD) with this text; `time` is the
+  // server time of the user's event that caused it (or CurrentTime).
   void Own(Atom selection, std::string utf8, Time time);
+  // The owner's text as UTF-8 (UTF8_STRING, else STRING as Latin-1, else TEXT), "" when none
+  // or the owner does not answer within timeoutMs. Never takes the selection over. Answers
+  // requests made of our own selections while it waits (other events stay queued, in order).
+  // Reads INCR transfers of any size. When we own it, answers from our copy without a trip.
+  // An INCR transfer may take longer than timeoutMs as a whole, as long as the owner keeps
+  // sending: the bound holds for each wait for the owner, the first answer and every piece.
   std::string Read(Atom selection, int timeoutMs);
+  // Whether the owner offers text (from TARGETS), bounded the same way; true when unsure.
   bool OffersText(Atom selection, int timeoutMs);
+  // SelectionRequest (UTF8_STRING, TEXT, STRING, TARGETS, MULTIPLE if simple, and INCR for
+  // anything larger than about a quarter of the maximum request), SelectionClear, and the
+  // PropertyNotify events of INCR in both directions. True when the event was ours.
   bool HandleEvent(const XEvent& event);
+  // On exit: when we own CLIPBOARD, ask CLIPBOARD_MANAGER to take it (SAVE_TARGETS), waiting
+  // a bounded time (about a second) while answering its requests.
   void HandOver();
+
+  // Large transfers to other programs still under way.
+  size_t TransfersInProgress() const { return Outgoing.size(); }
+
+ private:
+  using TClock = std::chrono::steady_clock;
+
+  struct TOwned {
+    Atom Selection = None;
+    std::shared_ptr<const std::string> Text;
+    Time Since = CurrentTime;
+  };
+  // A large answer handed out a piece at a time, each when the requestor has taken the last.
+  struct TOutgoing {
+    ::Window Requestor = None;
+    Atom Property = None;
+    Atom Type = None;
+    std::shared_ptr<const std::string> Data;
+    size_t Offset = 0;
+    TClock::time_point LastProgress;
+  };
+  // What a conversion we asked for gave.
+  struct TReply {
+    bool Answered = false;
+    std::optional<TX11Property> Value;
+  };
+
+  TOwned* OwnedOf(Atom selection);
+  Time ServerTime(TClock::time_point deadline);
+  // Waits for the awaited event, serving our selections meanwhile; false at the deadline.
+  bool WaitFor(const std::function<bool(const XEvent&)>& awaited, XEvent& found,
+               TClock::time_point deadline);
+  // The answer must come by the deadline; each piece of an INCR answer within pieceMs.
+  TReply Convert(Atom selection, Atom target, TClock::time_point deadline, int pieceMs);
+  bool IsOurs(const XEvent& event) const;
+  std::optional<std::string> TextOf(const TX11Property& value) const;
+
+  void AnswerRequest(const XSelectionRequestEvent& request);
+  bool ConvertOne(const TOwned& owned, ::Window requestor, Atom target, Atom property,
+                  bool mayStartIncr);
+  std::shared_ptr<const std::string> DataFor(const TOwned& owned, Atom target, Atom& type) const;
+  bool AnswerMultiple(const TOwned& owned, const XSelectionRequestEvent& request);
+  void StartIncr(::Window requestor, Atom property, Atom type,
+                 std::shared_ptr<const std::string> data);
+  void ContinueIncr(const XPropertyEvent& event);
+  void DropOutgoing(size_t index);
+  void ForgetStalledTransfers();
+
+  Display* Dpy;
+  ::Window Requestor;
+  size_t ChunkBytes;
+  Atom Clipboard, Utf8String, Text, Targets, Multiple, Incr, AtomPair, Timestamp, Integer,
+      ClipboardManager, SaveTargets, Transfer, TimeProbe, SaveList, CompoundText, TextPlain,
+      TextPlainUtf8;
+  std::vector<TOwned> Owned;
+  std::vector<TOutgoing> Outgoing;
 };
