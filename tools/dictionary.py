@@ -163,6 +163,8 @@ def clauses(meaning):
 
 
 def stems(reading):
+    # The mark of a reading meant backwards is a label, not part of what the reading says.
+    reading = re.sub(r"^na odwrót:\s*", "", reading)
     return [w[:5] for w in re.findall(r"[^\W\d_]+", reading.lower())]
 
 
