@@ -10,8 +10,8 @@ belonging to line n of the other. Editing them side by side is error-prone, so:
 
 A meaning is clauses joined by "; ", each either "situation - reading" or a bare reading. The
 check lists (1) dream situations that come back under more than one headword, so that an editor
-can make them agree, (2) readings of four words or more used word for word under more than one
-headword, and (3) headwords that name the same thing, side by side. Situations are matched on
+can make them agree, (2) readings that share a run of four words or more (the same reading, or
+the same phrase inside two readings) under more than one headword, and (3) headwords that name the same thing, side by side. Situations are matched on
 rough word stems and a small table of things a reader takes for the same; it over-reports rather
 than under-reports, and the editor judges each group.
 
