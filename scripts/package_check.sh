@@ -107,9 +107,10 @@ $blocking"
 step "computed dependencies"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libsdl2 libfreetype libfontconfig libjpeg; do
+for lib in libx11 libxext libxrandr libfreetype libfontconfig libjpeg; do
   grep -q "$lib" <<<"$depends" || fail "Depends does not name $lib: were the dependencies computed?"
 done
+grep -qi sdl <<<"$depends" && fail "Depends names SDL, which the program no longer uses"
 
 step "dpkg -i $(basename "$deb")"
 state=$(dpkg-query -W -f='${db:Status-Status}' onirka 2>/dev/null || true)

@@ -19,8 +19,21 @@ while read -r what env; do
 done <<LIST
 unset -u DISPLAY
 nowhere DISPLAY=$nowhere
-another-driver DISPLAY=$nowhere SDL_VIDEODRIVER=dummy
 LIST
+
+# --- no other process: nothing started, no bus daemon left, even where no session bus exists ---
+env -u DBUS_SESSION_BUS_ADDRESS "$ONIRKA" >"$WORK/stdout" 2>"$WORK/stderr" &
+PROGRAM_PID=$!
+sleep 3.5
+children=$(pgrep -P "$PROGRAM_PID" || true)
+[ -z "$children" ] || fail "the program started other processes: $(ps -o pid,cmd -p $children)"
+stop_program
+sleep 0.3
+# A bus launched for us would have inherited our display.
+for pid in $(pgrep -x 'dbus-daemon|dbus-launch' || true); do
+  tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" &&
+    fail "a D-Bus daemon was left running: $(ps -o pid,cmd -p "$pid")"
+done
 
 # --- the compositor is left alone ---
 start_program
