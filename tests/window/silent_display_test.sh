@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# A display that takes the connection and then never answers, or answers garbage, must not hold
+# the start for ever: the one-line message, naming that it did not answer, and status 1.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+for kind in silent garbage; do
+  n=""
+  for candidate in $(seq 191 240); do
+    [ -e "/tmp/.X11-unix/X$candidate" ] || [ -e "/tmp/.X$candidate-lock" ] && continue
+    n=$candidate
+    break
+  done
+  [ -n "$n" ] || fail "no free display number"
+  mkdir -p /tmp/.X11-unix
+  python3 - "$n" "$kind" <<'PY' &
+import os, socket, sys, time
+path = f"/tmp/.X11-unix/X{sys.argv[1]}"
+server = socket.socket(socket.AF_UNIX)
+server.bind(path)
+server.listen(4)
+try:
+    deadline = time.time() + 30
+    server.settimeout(30)
+    conn, _ = server.accept()
+    if sys.argv[2] == "garbage":
+        conn.sendall(b"\x07" * 8)
+    time.sleep(max(0, deadline - time.time()))
+finally:
+    os.unlink(path)
+PY
+  listener=$!
+  for _ in $(seq 50); do
+    [ -S "/tmp/.X11-unix/X$n" ] && break
+    sleep 0.1
+  done
+  started=$(date +%s.%N)
+  status=0
+  DISPLAY=":$n" timeout 20 "$ONIRKA" >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
+  took=$(echo "$(date +%s.%N) - $started" | bc)
+  kill "$listener" 2>/dev/null || true
+  wait "$listener" 2>/dev/null || true
+  rm -f "/tmp/.X11-unix/X$n"
+  [ "$status" = 1 ] || fail "$kind: status $status after $took s: $(cat "$WORK/stderr")"
+  (( $(echo "$took < 8" | bc) )) || fail "$kind: took $took s"
+  [ "$(wc -l <"$WORK/stderr")" = 1 ] || fail "$kind: stderr is not one line: $(cat "$WORK/stderr")"
+  if [ "$kind" = silent ]; then
+    grep -q "did not answer" "$WORK/stderr" || fail "silent: the message does not say so: $(cat "$WORK/stderr")"
+  fi
+  echo "$kind: $(cat "$WORK/stderr") ($took s)"
+done
+echo "PASS"
