@@ -9,7 +9,10 @@ read -r x y w h < <(window_geometry)
 [ "$w" = 384 ] && [ "$h" = 308 ] || fail "window is ${w}x${h}"
 [ "$x" = 320 ] && [ "$y" = 230 ] || fail "window at $x,$y, not centred"
 [ "$(xdotool getwindowname "$WINDOW")" = "Onirka" ] || fail "title is not Onirka"
-xprop -id "$WINDOW" _NET_WM_ICON | grep -q "Icon (32 x 32)" || fail "no 32x32 icon"
+icons=$(xprop -id "$WINDOW" _NET_WM_ICON)
+for size in 16 32 48 64; do
+  grep -q "Icon ($size x $size)" <<<"$icons" || fail "no ${size}x$size icon"
+done
 
 sleep 0.5
 # Splash: where the title bar's frame will be, the picture still shows (not pure white).

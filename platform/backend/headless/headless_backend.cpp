@@ -90,6 +90,14 @@ bool THeadlessBackend::WaitEvent(TInputEvent& event, int timeoutMs) {
   return false;
 }
 
+bool THeadlessBackend::ClipboardHasText() {
+  const std::string line = clipboard_.substr(0, clipboard_.find_first_of("\r\n"));
+  return std::any_of(line.begin(), line.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte != 0x7F;
+  });
+}
+
 bool THeadlessBackend::AllocateTimer() {
   if (timerLimit_ >= 0 && timersInUse_ >= timerLimit_) return false;
   ++timersInUse_;

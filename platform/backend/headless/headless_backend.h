@@ -51,6 +51,8 @@ class THeadlessBackend : public TBackend {
   TPoint ScreenSize() override { return screenSize_; }
   int PixelsPerInch() override { return pixelsPerInch_; }
   std::string ClipboardText() override { return clipboard_; }
+  // Where the whole text is at hand, it counts only when its first line has something to paste.
+  bool ClipboardHasText() override;
   void SetClipboardText(const std::string& text) override { clipboard_ = text; }
   std::string PrimarySelectionText() override { return primary_; }
   void SetPrimarySelectionText(const std::string& text) override { primary_ = text; }
