@@ -8,6 +8,7 @@
 
 #include "platform/backend/x11/x11_backend.h"
 #include "platform/core/cp1250.h"
+#include "platform/graphics/bitmap.h"
 
 namespace {
 
@@ -71,6 +72,9 @@ int main(int argc, char** argv) {
   params.height = argc > 2 ? std::atoi(argv[2]) : 200;
   std::unique_ptr<TBackendWindow> window = backend->CreateWindow(params);
   window->Show();
+  // The backend opens its input method once a window has shown its first frame.
+  TBitmap frame(params.width, params.height);
+  window->Present(frame, {{0, 0, params.width, params.height}});
   for (;;) {
     TInputEvent e;
     if (!backend->WaitEvent(e, 1000)) continue;

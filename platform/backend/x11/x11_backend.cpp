@@ -75,6 +75,7 @@ struct TX11Backend::Impl {
   void HandleClientMessage(const XClientMessageEvent& event, TX11Window& window);
   void HandleConfigure(const XConfigureEvent& event, TX11Window& window);
   bool PollDrag(TInputEvent& out);
+  void OpenInputAfterFirstFrame();
   TShiftState HeldShift() const;
   void Push(TInputEvent::Kind kind, const TX11Window& window) {
     TInputEvent out;
@@ -90,6 +91,15 @@ TShiftState TX11Backend::Impl::HeldShift() const {
     if (heldButtons & m.mask) shift |= m.held;
   }
   return shift;
+}
+
+void TX11Backend::Impl::OpenInputAfterFirstFrame() {
+  if (keys->Opened()) return;
+  bool presented = false;
+  for (const auto& [handle, window] : windows) presented = presented || window->Presented();
+  if (!presented) return;
+  keys->Open();
+  for (const auto& [handle, window] : windows) window->AttachInput(*keys);
 }
 
 TX11Backend::TX11Backend() : impl_(std::make_unique<Impl>()) {}
@@ -123,7 +133,8 @@ TX11Backend::~TX11Backend() {
 }
 
 std::unique_ptr<TBackendWindow> TX11Backend::CreateWindow(const TWindowParams& params) {
-  auto window = std::make_unique<TX11Window>(*impl_->connection, *impl_->keys, params);
+  auto window = std::make_unique<TX11Window>(*impl_->connection, params);
+  if (impl_->keys->Opened()) window->AttachInput(*impl_->keys);
   impl_->windows[window->Handle()] = window.get();
   impl_->drop->Accept(window->Handle());
   // The window tells us when it goes: wrap it so its entry leaves with it.
@@ -185,6 +196,7 @@ bool TX11Backend::WaitEvent(TInputEvent& event, int timeoutMs) {
       impl.Handle(e);
       continue;
     }
+    impl.OpenInputAfterFirstFrame();
     if (TakeQuitSignal()) {
       event = {};
       event.kind = TInputEvent::Quit;

@@ -131,7 +131,10 @@ TShiftState ShiftOfState(unsigned int state) {
   return shift;
 }
 
-TX11KeyInput::TX11KeyInput(Display* display) {
+void TX11KeyInput::Open() {
+  if (opened_) return;
+  opened_ = true;
+  Display* display = display_;
   // The input method reads the locale's character set; Polish letters need a UTF-8 one, and a
   // program started with none (LANG unset) would get no text beyond ASCII from it.
   const char* ctype = std::setlocale(LC_CTYPE, "");

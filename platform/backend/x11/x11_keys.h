@@ -13,13 +13,17 @@
 // (dead keys, Compose, an XIM server): one per connection, an input context per window.
 class TX11KeyInput {
  public:
-  explicit TX11KeyInput(Display* display);
+  explicit TX11KeyInput(Display* display) : display_(display) {}
   ~TX11KeyInput();
   TX11KeyInput(const TX11KeyInput&) = delete;
   TX11KeyInput& operator=(const TX11KeyInput&) = delete;
 
-  // The context for a new window, or null where no input method opened (text then comes from
-  // the keyboard map alone). `filterMask` receives the events the method wants to see.
+  // Opens the input method. Reading the locale's Compose table costs more than the whole first
+  // frame, so this waits until that frame is up; until then text comes from the keyboard map.
+  void Open();
+  bool Opened() const { return opened_; }
+  // The context for a window, or null where no input method opened (text then comes from the
+  // keyboard map alone). `filterMask` receives the events the method wants to see.
   XIC CreateContext(::Window window, long& filterMask);
   // Queues what one key event means. `context` may be null.
   void Translate(XKeyEvent& event, XIC context, uint32_t windowId, std::deque<TInputEvent>& out);
@@ -29,6 +33,8 @@ class TX11KeyInput {
   void Forget() { pressed_.clear(); }
 
  private:
+  Display* display_;
+  bool opened_ = false;
   XIM method_ = nullptr;
   std::set<unsigned int> pressed_;  // key codes whose press we saw
 };

@@ -57,7 +57,7 @@ void AppendIcon(std::vector<unsigned long>& data, const TBitmap& icon, int size)
 
 }  // namespace
 
-TX11Window::TX11Window(TX11Connection& connection, TX11KeyInput& keys, const TWindowParams& params)
+TX11Window::TX11Window(TX11Connection& connection, const TWindowParams& params)
     : connection_(connection), left_(params.left), top_(params.top) {
   Display* display = connection_.Dpy();
   XSetWindowAttributes attributes{};
@@ -74,9 +74,6 @@ TX11Window::TX11Window(TX11Connection& connection, TX11KeyInput& keys, const TWi
                           CWBackPixmap | CWBorderPixel | CWBitGravity | CWColormap | CWEventMask,
                           &attributes);
   presenter_ = std::make_unique<TX11Presenter>(connection_, handle_);
-  long filterMask = 0;
-  context_ = keys.CreateContext(handle_, filterMask);
-  if (filterMask != 0) XSelectInput(display, handle_, kEventMask | filterMask);
   SetProperties(params);
 }
 
@@ -85,6 +82,14 @@ TX11Window::~TX11Window() {
   presenter_.reset();
   XDestroyWindow(connection_.Dpy(), handle_);
   XFlush(connection_.Dpy());
+}
+
+void TX11Window::AttachInput(TX11KeyInput& keys) {
+  if (context_ != nullptr) return;
+  long filterMask = 0;
+  context_ = keys.CreateContext(handle_, filterMask);
+  if (filterMask != 0) XSelectInput(connection_.Dpy(), handle_, kEventMask | filterMask);
+  if (context_ != nullptr && focused_) XSetICFocus(context_);
 }
 
 void TX11Window::SetProperties(const TWindowParams& params) {
@@ -213,6 +218,7 @@ void TX11Window::SetCursor(TCursor cursor) {
 
 void TX11Window::Present(const TBitmap& buffer, const std::vector<TRect>& rects) {
   presenter_->Present(buffer, rects);
+  presented_ = true;
 }
 
 void TX11Window::RefreshPosition() {

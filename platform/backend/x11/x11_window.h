@@ -14,7 +14,7 @@ class TX11KeyInput;
 // manager's frame).
 class TX11Window : public TBackendWindow {
  public:
-  TX11Window(TX11Connection& connection, TX11KeyInput& keys, const TWindowParams& params);
+  TX11Window(TX11Connection& connection, const TWindowParams& params);
   ~TX11Window() override;
 
   uint32_t Id() const override { return static_cast<uint32_t>(handle_); }
@@ -33,6 +33,9 @@ class TX11Window : public TBackendWindow {
 
   ::Window Handle() const { return handle_; }
   XIC InputContext() const { return context_; }
+  // Gives the window its input context once the input method is open.
+  void AttachInput(TX11KeyInput& keys);
+  bool Presented() const { return presented_; }
   TX11Presenter& Presenter() { return *presenter_; }
   // Reads the window's place from the server (one round trip).
   void RefreshPosition();
@@ -64,6 +67,7 @@ class TX11Window : public TBackendWindow {
   int top_;
   TPoint asked_{-1, -1};
   bool viewable_ = false;
+  bool presented_ = false;
   bool minimized_ = false;
   bool focused_ = false;
   bool parentIsRoot_ = true;
