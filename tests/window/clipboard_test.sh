@@ -54,5 +54,48 @@ xdotool key Tab Tab ctrl+c
 sleep 0.3
 [ "$(clip clipboard | head -n1)" = "OPIS: PIES" ] ||
   fail "after the middle click the pane shows: $(clip clipboard | head -n1)"
+
+# Shows what the pane holds now, after the field took a paste (the field is left focused).
+pane_after_paste() {
+  sleep "$1"
+  xdotool key Tab Tab ctrl+c
+  sleep 0.3
+  clip clipboard | head -n1
+  xdotool mousemove "$fx" "$fy" click 1
+  sleep 0.2
+  xdotool key ctrl+a BackSpace
+}
+
+# 200,000 lines, 5 MB, from another program: the first line goes in, at once, and is searched.
+xdotool mousemove "$fx" "$fy" click 1
+xdotool key ctrl+a BackSpace
+{ echo "żaba"; for _ in $(seq 4); do seq 50000 | sed 's/$/ linia tekstu do wklejenia/'; done; } \
+  >"$WORK/big.txt"
+xclip -selection clipboard -i <"$WORK/big.txt"
+sleep 0.3
+xdotool key ctrl+v
+shown=$(pane_after_paste 1.5)
+[ "$shown" = "OPIS: ŻABA" ] || fail "after pasting 5 MB the pane shows: $shown"
+kill -0 "$PROGRAM_PID" || fail "the program ended on a 5 MB paste"
+
+# An owner that never answers costs a bounded wait and keeps its selection; typing goes on.
+"$SELECTIONS_DRIVER" mute CLIPBOARD >"$WORK/mute" &
+mute=$!
+sleep 0.5
+xdotool key ctrl+v
+sleep 1.5
+[ "$("$SELECTIONS_DRIVER" owner CLIPBOARD 2>/dev/null || true)" = "$(cat "$WORK/mute")" ] ||
+  fail "the silent owner lost the clipboard to us"
+xdotool type --delay 60 "sowa"
+shown=$(pane_after_paste 0.5)
+[ "$shown" = "OPIS: SOWA" ] || fail "after a paste from a silent owner the pane shows: $shown"
+kill "$mute" 2>/dev/null || true
+
+# Text dropped from another program (XDND, UTF-8): one paste of its first line, searched once.
+printf 'kot\npies\n' >"$WORK/drop.txt"
+"$SELECTIONS_DRIVER" drag "$WINDOW" "$WORK/drop.txt" >/dev/null 2>&1 ||
+  fail "the drop was not accepted"
+shown=$(pane_after_paste 0.5)
+[ "$shown" = "OPIS: KOT" ] || fail "after a drop the pane shows: $shown"
 stop_program
 echo "PASS"
