@@ -9,6 +9,10 @@
 #include "platform/backend/x11/x11_connection.h"
 #include "platform/graphics/bitmap.h"
 
+namespace {
+constexpr size_t kLeastSharedBytes = 64 * 1024;
+}  // namespace
+
 TX11Presenter::TX11Presenter(TX11Connection& connection, ::Window window)
     : connection_(connection), window_(window) {
   gc_ = XCreateGC(connection_.Dpy(), window_, 0, nullptr);
@@ -112,14 +116,17 @@ void TX11Presenter::Present(const TBitmap& buffer, const std::vector<TRect>& rec
   const TRect whole{0, 0, buffer.Width(), buffer.Height()};
   auto* data = reinterpret_cast<uint8_t*>(image_->data);
   const auto stride = static_cast<size_t>(image_->bytes_per_line);
-  bool any = false;
+  size_t bytes = 0;
   for (const TRect& wanted : rects) {
     const TRect r = wanted.Intersect(whole);
     if (r.IsEmpty()) continue;
     connection_.Format().CopyRect(buffer, r, data, stride);
-    any = true;
+    bytes += static_cast<size_t>(r.Width()) * r.Height() * 4;
   }
-  if (!any) return;
+  if (bytes == 0) return;
+  // A small update (the marquee's strip) costs less sent through the socket than the server's
+  // notice of a shared put, which would wake the program once more for every frame.
+  const bool shared = shared_ && bytes >= kLeastSharedBytes;
   Display* display = connection_.Dpy();
   size_t last = rects.size();
   for (size_t i = 0; i < rects.size(); ++i) {
@@ -130,7 +137,7 @@ void TX11Presenter::Present(const TBitmap& buffer, const std::vector<TRect>& rec
     if (r.IsEmpty()) continue;
     const auto width = static_cast<unsigned>(r.Width());
     const auto height = static_cast<unsigned>(r.Height());
-    if (shared_) {
+    if (shared) {
       // Only the last put asks to be told when the server is done with the memory.
       XShmPutImage(display, window_, gc_, image_, r.Left, r.Top, r.Left, r.Top, width, height,
                    i == last ? True : False);
@@ -138,6 +145,6 @@ void TX11Presenter::Present(const TBitmap& buffer, const std::vector<TRect>& rec
       XPutImage(display, window_, gc_, image_, r.Left, r.Top, r.Left, r.Top, width, height);
     }
   }
-  busy_ = shared_;
+  busy_ = shared;
   XFlush(display);
 }
