@@ -40,6 +40,9 @@ int main(int argc, char** argv) {
   Application.Initialize();
   Application.SetTitle("Onirka");
   Application.SetIcon(LoadIconResource(TResourceModule::Current(), "MAINICON"));
+  if (const TResourceEntry* icons = TResourceModule::Current().Find("WINDOWICONS", "RAW")) {
+    Application.SetIconSet({reinterpret_cast<const char*>(icons->data), icons->size});
+  }
   RegisterScrollingText();
   // The first frame shows the picture alone: the text waits until it is up.
   TFontFace::SetDeferred(true);

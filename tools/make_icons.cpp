@@ -238,6 +238,25 @@ std::string Svg() {
   return svg.str();
 }
 
+// The window's own icons, as the window system takes them: for each size its width, its height
+// and its 0xAARRGGBB pixels, every number 32 bits little-endian.
+std::string WindowIcons() {
+  std::string bytes;
+  auto put = [&](std::uint32_t v) {
+    for (int b = 0; b < 4; ++b) bytes += static_cast<char>((v >> (8 * b)) & 0xFF);
+  };
+  for (const int size : {16, 32, 48, 64}) {
+    put(static_cast<std::uint32_t>(size));
+    put(static_cast<std::uint32_t>(size));
+    const std::vector<std::uint8_t> rgba = RenderRgba(size);
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+      put(std::uint32_t{rgba[i + 3]} << 24 | std::uint32_t{rgba[i]} << 16 |
+          std::uint32_t{rgba[i + 1]} << 8 | rgba[i + 2]);
+    }
+  }
+  return bytes;
+}
+
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream file(path, std::ios::binary);
@@ -257,6 +276,7 @@ int main(int argc, char** argv) {
       WriteFile(hicolor / dir / "apps" / "onirka.png", std::string(png.begin(), png.end()));
     }
     WriteFile(hicolor / "scalable" / "apps" / "onirka.svg", Svg());
+    WriteFile(root / "resources" / "icon" / "window-icons.bin", WindowIcons());
   } catch (const std::exception& e) {
     std::cerr << "make_icons: " << e.what() << '\n';
     return 1;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/graphics/bitmap.h"
@@ -34,6 +35,10 @@ class TApplication {
   void SetTitle(const std::string& title) { title_ = title; }
   void SetIcon(std::unique_ptr<TBitmap> icon) { icon_ = std::move(icon); }
   const TBitmap* Icon() const { return icon_.get(); }
+  // The main window's icon at the sizes a desktop shows, in the window system's own layout
+  // (TWindowParams::iconSet); empty where there is none.
+  void SetIconSet(std::string_view icons) { iconSet_ = icons; }
+  std::string_view IconSet() const { return iconSet_; }
 
   // Creates a form; the first one becomes the main form.
   template <typename T>
@@ -89,6 +94,7 @@ class TApplication {
   std::unique_ptr<TBackend> backend_;
   std::string title_;
   std::unique_ptr<TBitmap> icon_;
+  std::string_view iconSet_;
   TForm* mainForm_ = nullptr;
   std::vector<TForm*> forms_;
   std::vector<TTimer*> timers_;

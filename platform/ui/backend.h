@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/graphics/geometry.h"
@@ -57,6 +58,9 @@ struct TWindowParams {
   int height = 0;
   bool dialog = false;
   const TBitmap* icon = nullptr;
+  // The same icon drawn for several sizes: for each, its width, its height and its 0xAARRGGBB
+  // pixels, every number 32 bits little-endian. Where empty, `icon` is scaled.
+  std::string_view iconSet;
 };
 
 class TBackendWindow {

@@ -94,6 +94,7 @@ void TForm::Show() {
     params.width = Width();
     params.height = Height();
     params.icon = Application.Icon();
+    params.iconSet = Application.IconSet();
     window_ = backend.CreateWindow(params);
     if (window_ == nullptr) throw EOutOfResources("Error creating window");
   }

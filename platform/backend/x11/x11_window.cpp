@@ -133,7 +133,9 @@ void TX11Window::SetProperties(const TWindowParams& params) {
     XChangeProperty(display, handle_, atoms._MOTIF_WM_HINTS, atoms._MOTIF_WM_HINTS, 32,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(&motif), 5);
   }
-  if (params.icon != nullptr && params.icon->Width() > 0 && params.icon->Height() > 0) {
+  if (!params.iconSet.empty()) {
+    SetIconSet(params.iconSet);
+  } else if (params.icon != nullptr && params.icon->Width() > 0 && params.icon->Height() > 0) {
     SetIcon(*params.icon);
   }
 }
@@ -143,6 +145,20 @@ void TX11Window::SetIcon(const TBitmap& icon) {
   std::vector<unsigned long> data;
   for (const int size : kIconSizes) AppendIcon(data, icon, size);
   if (data.empty()) return;
+  XChangeProperty(connection_.Dpy(), handle_, connection_.Atoms()._NET_WM_ICON, XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()),
+                  static_cast<int>(data.size()));
+}
+
+// Format 32 properties travel as longs on the client side, whatever a long's size.
+void TX11Window::SetIconSet(std::string_view bytes) {
+  std::vector<unsigned long> data;
+  data.reserve(bytes.size() / 4);
+  for (size_t i = 0; i + 3 < bytes.size(); i += 4) {
+    uint32_t v = 0;
+    for (int b = 0; b < 4; ++b) v |= uint32_t{static_cast<unsigned char>(bytes[i + b])} << (8 * b);
+    data.push_back(v);
+  }
   XChangeProperty(connection_.Dpy(), handle_, connection_.Atoms()._NET_WM_ICON, XA_CARDINAL, 32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()),
                   static_cast<int>(data.size()));

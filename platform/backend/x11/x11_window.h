@@ -57,6 +57,7 @@ class TX11Window : public TBackendWindow {
  private:
   void SetProperties(const TWindowParams& params);
   void SetIcon(const TBitmap& icon);
+  void SetIconSet(std::string_view bytes);
   void Activate();
 
   TX11Connection& connection_;
