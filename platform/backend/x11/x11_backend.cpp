@@ -22,6 +22,8 @@ namespace {
 
 // While a button is held the pointer is polled this often, so a drag never waits for an event.
 constexpr int kDragPollMs = 10;
+// How long a move of our own may go unanswered before the drag goes to the window manager.
+constexpr uint64_t kMoveAnswerMs = 400;
 // How long the program waits for another program's selection.
 constexpr int kSelectionWaitMs = 1000;
 
@@ -75,6 +77,7 @@ struct TX11Backend::Impl {
   void HandleClientMessage(const XClientMessageEvent& event, TX11Window& window);
   void HandleConfigure(const XConfigureEvent& event, TX11Window& window);
   bool PollDrag(TInputEvent& out);
+  bool HandDragToWindowManager(TInputEvent& out, uint64_t nowMs);
   void OpenInputAfterFirstFrame();
   TShiftState HeldShift() const;
   void Push(TInputEvent::Kind kind, const TX11Window& window) {
@@ -221,6 +224,7 @@ bool TX11Backend::WaitEvent(TInputEvent& event, int timeoutMs) {
       continue;
     }
     if (ready > 0) continue;
+    if (impl.heldButtons != 0 && impl.HandDragToWindowManager(event, NowMs())) return true;
     if (impl.heldButtons != 0 && impl.PollDrag(event)) return true;
     if (NowMs() >= deadline) return false;
   }
@@ -346,6 +350,7 @@ void TX11Backend::Impl::HandleClientMessage(const XClientMessageEvent& event, TX
 // the real ones are relative to the frame.
 void TX11Backend::Impl::HandleConfigure(const XConfigureEvent& event, TX11Window& window) {
   if (!event.send_event && !window.ParentIsRoot()) return;
+  window.Configured(event.x, event.y);
   // The program moves its window only in a drag, while a button is held; what arrives then are
   // late echoes of those moves, which would set the drag's origin back. Any other move (the
   // window manager's placement, a keyboard move, another program) is taken, or the pointer is
@@ -441,6 +446,48 @@ void TX11Backend::Impl::HandleMotion(XEvent& event, TX11Window& window) {
     out.y = motion.y;
   }
   pending.push_back(out);
+}
+
+// Where the server ignores our own moves (a Wayland compositor's X server), the window manager
+// is asked to carry the drag on; the program's side of it ends with the button's release.
+bool TX11Backend::Impl::HandDragToWindowManager(TInputEvent& out, uint64_t nowMs) {
+  TX11Window* window = Find(dragWindow);
+  if (window == nullptr || window->MovesFollowed() || !window->MoveUnanswered(nowMs, kMoveAnswerMs))
+    return false;
+  if (!connection->Supports(connection->Atoms()._NET_WM_MOVERESIZE)) return false;
+  unsigned int button = 0;
+  for (const TButtonMapping& m : kButtons) {
+    if (heldButtons & m.mask) {
+      button = m.x;
+      break;
+    }
+  }
+  const TButtonMapping* mapping = ButtonOf(button);
+  if (mapping == nullptr) return false;
+  XUngrabPointer(Dpy(), CurrentTime);
+  XEvent message{};
+  message.xclient.type = ClientMessage;
+  message.xclient.window = window->Handle();
+  message.xclient.message_type = connection->Atoms()._NET_WM_MOVERESIZE;
+  message.xclient.format = 32;
+  message.xclient.data.l[0] = lastRootX;
+  message.xclient.data.l[1] = lastRootY;
+  message.xclient.data.l[2] = 8;  // _NET_WM_MOVERESIZE_MOVE
+  message.xclient.data.l[3] = static_cast<long>(button);
+  message.xclient.data.l[4] = 1;  // from an application
+  XSendEvent(Dpy(), connection->Root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &message);
+  XFlush(Dpy());
+  const TPoint pos = window->Position();
+  out = {};
+  out.kind = TInputEvent::MouseUp;
+  out.window = window->Id();
+  out.button = mapping->button;
+  out.x = lastRootX - pos.X;
+  out.y = lastRootY - pos.Y;
+  heldButtons = 0;
+  dragWindow = 0;
+  return true;
 }
 
 // While a button is held the pointer is read directly, so a drag goes on even when the server

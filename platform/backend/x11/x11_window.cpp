@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <ctime>
 #include <vector>
 
 #include "platform/backend/x11/x11_connection.h"
@@ -168,7 +169,20 @@ void TX11Window::Move(int left, int top) {
   left_ = left;
   top_ = top;
   asked_ = {left, top};
+  if (askedAtMs_ == 0 && !movesFollowed_) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    askedAtMs_ =
+        static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+  }
   XMoveWindow(connection_.Dpy(), handle_, left, top);
+}
+
+void TX11Window::Configured(int left, int top) {
+  if (asked_.X == left && asked_.Y == top) {
+    movesFollowed_ = true;
+    askedAtMs_ = 0;
+  }
 }
 
 void TX11Window::Show() {

@@ -51,8 +51,15 @@ class TX11Window : public TBackendWindow {
   void Reparented(::Window parent);
   bool ParentIsRoot() const { return parentIsRoot_; }
   bool Focused(bool focused);
-  // The program's last own move, for telling our moves from others'.
-  TPoint AskedPosition() const { return asked_; }
+  // Whether the server has ever put the window where the program asked: some compositors
+  // (Wayland's X servers) ignore a client's own moves, and a drag must then go to the window
+  // manager.
+  void Configured(int left, int top);
+  bool MovesFollowed() const { return movesFollowed_; }
+  // Whether a move the program asked for has gone unanswered since `sinceMs` on `nowMs`'s clock.
+  bool MoveUnanswered(uint64_t nowMs, uint64_t waitedMs) const {
+    return askedAtMs_ != 0 && nowMs - askedAtMs_ >= waitedMs;
+  }
 
  private:
   void SetProperties(const TWindowParams& params);
@@ -67,6 +74,8 @@ class TX11Window : public TBackendWindow {
   int left_;
   int top_;
   TPoint asked_{-1, -1};
+  uint64_t askedAtMs_ = 0;  // when the oldest unanswered move was asked for; 0: none
+  bool movesFollowed_ = false;
   bool viewable_ = false;
   bool presented_ = false;
   bool minimized_ = false;
