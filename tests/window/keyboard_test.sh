@@ -62,26 +62,25 @@ if [ -n "$spare" ]; then
 fi
 
 # --- the mouse, at the place it is in the window, also after another program moved it ---
+# Runs an xdotool command, then checks the new events include a line like the pattern.
+expect_mouse() {
+  local what=$1 pattern=$2 before
+  shift 2
+  before=$(wc -l <"$WORK/events")
+  xdotool "$@"
+  sleep 0.3
+  tail -n +"$((before + 1))" "$WORK/events" | grep -qE "$pattern" ||
+    fail "$what: no line like '$pattern' in: $(tail -n +"$((before + 1))" "$WORK/events")"
+}
 read -r x y _ _ < <(window_geometry)
-before=$(wc -l <"$WORK/events")
-xdotool mousemove $((x + 10)) $((y + 20)) click 1
-sleep 0.3
-tail -n +"$((before + 1))" "$WORK/events" | grep -q "^MouseDown .* x=10 y=20 button=0" ||
-  fail "click not at 10,20: $(tail -n +"$((before + 1))" "$WORK/events")"
+expect_mouse "a click" "^MouseDown .* x=10 y=20 button=0" mousemove $((x + 10)) $((y + 20)) click 1
 xdotool windowmove --sync "$WINDOW" $((x + 137)) $((y + 51))
 sleep 0.3
 read -r x y _ _ < <(window_geometry)
-before=$(wc -l <"$WORK/events")
-xdotool mousemove $((x + 30)) $((y + 40)) click 3
-sleep 0.3
-tail -n +"$((before + 1))" "$WORK/events" | grep -q "^MouseDown .* x=30 y=40 button=1" ||
-  fail "after a move, click not at 30,40: $(tail -n +"$((before + 1))" "$WORK/events")"
-before=$(wc -l <"$WORK/events")
-xdotool click 4 click 5
-sleep 0.3
-tail -n +"$((before + 1))" "$WORK/events" | grep -q "^Wheel .* x=30 y=40 .*wheel=1 " ||
-  fail "no wheel up: $(tail -n +"$((before + 1))" "$WORK/events")"
-tail -n +"$((before + 1))" "$WORK/events" | grep -q "^Wheel .*wheel=-1 " || fail "no wheel down"
+expect_mouse "a click after a move" "^MouseDown .* x=30 y=40 button=1" \
+  mousemove $((x + 30)) $((y + 40)) click 3
+expect_mouse "wheel up" "^Wheel .* x=30 y=40 .*wheel=1 " click 4
+expect_mouse "wheel down" "^Wheel .*wheel=-1 " click 5
 
 # --- without a window manager, Alt+F4 is the close command ---
 xdotool key alt+F4

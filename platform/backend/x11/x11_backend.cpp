@@ -495,16 +495,10 @@ bool TX11Backend::Impl::HandDragToWindowManager(TInputEvent& out, uint64_t nowMs
 bool TX11Backend::Impl::PollDrag(TInputEvent& out) {
   TX11Window* window = Find(dragWindow);
   if (window == nullptr) return false;
-  ::Window root = 0;
-  ::Window child = 0;
   int rootX = 0;
   int rootY = 0;
-  int winX = 0;
-  int winY = 0;
   unsigned int mask = 0;
-  if (!XQueryPointer(Dpy(), window->Handle(), &root, &child, &rootX, &rootY, &winX, &winY, &mask)) {
-    return false;
-  }
+  if (!connection->QueryPointer(rootX, rootY, mask)) return false;
   if (rootX == lastRootX && rootY == lastRootY) return false;
   lastRootX = rootX;
   lastRootY = rootY;

@@ -214,6 +214,15 @@ void TX11Connection::DrainWake() {
   (void)!read(wake_, &count, sizeof count);
 }
 
+bool TX11Connection::QueryPointer(int& rootX, int& rootY, unsigned int& mask) {
+  ::Window rootReturn = 0;
+  ::Window child = 0;
+  int winX = 0;
+  int winY = 0;
+  return XQueryPointer(display_, root_, &rootReturn, &child, &rootX, &rootY, &winX, &winY, &mask) !=
+         False;
+}
+
 bool TX11Connection::HasWindowManager() {
   const std::string selection = "WM_S" + std::to_string(screen_);
   return XGetSelectionOwner(display_, Intern(selection.c_str())) != None;
@@ -260,14 +269,10 @@ TRect TX11Connection::Monitor() {
     }
   }
   if (!found) {
-    ::Window rootReturn = 0;
-    ::Window child = 0;
     int x = 0;
     int y = 0;
-    int winX = 0;
-    int winY = 0;
     unsigned int mask = 0;
-    if (XQueryPointer(display_, root_, &rootReturn, &child, &x, &y, &winX, &winY, &mask)) {
+    if (QueryPointer(x, y, mask)) {
       for (int i = 0; i < count && !found; ++i) {
         const TRect r = Bounds(monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height);
         if (r.Contains(x, y)) {

@@ -33,6 +33,8 @@ class TX11Connection {
   void Wake();
   void DrainWake();
 
+  // Where the pointer is on the screen and which buttons and modifiers are down.
+  bool QueryPointer(int& rootX, int& rootY, unsigned int& mask);
   // Whether a window manager runs now (it owns WM_S<screen>).
   bool HasWindowManager();
   // Whether the window manager says it supports this _NET_SUPPORTED atom.
