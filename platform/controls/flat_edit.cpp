@@ -519,6 +519,26 @@ void TFlatEdit::KeyPress(char& key) {
   if (static_cast<unsigned char>(key) >= 0x20 && key != 0x7F) Insert(std::string(1, key), ekTyping);
 }
 
+bool TFlatEdit::AccessibleSetSelection(int start, int end) {
+  const int length = static_cast<int>(text_.size());
+  if (start < 0 || end < 0 || start > length || end > length) return false;
+  SetSelection(start, end);
+  return true;
+}
+
+// Where the character is drawn, as Paint places it; characters scrolled out of the field have
+// their places outside it.
+TRect TFlatEdit::AccessibleCharRect(int offset) {
+  if (offset < 0 || offset >= static_cast<int>(text_.size())) return {};
+  TFontFace& face = TFontFace::For(Font());
+  const int x = kFrame + kTextMargin - scroll_ +
+                face.TextWidth(std::string_view(text_).substr(0, static_cast<size_t>(offset)));
+  const int advance =
+      face.Glyph(static_cast<unsigned char>(text_[static_cast<size_t>(offset)])).advance;
+  const int y = kFrame + (Height() - 2 * kFrame - face.CellHeight()) / 2;
+  return {x, y, x + std::max(1, advance), y + face.CellHeight()};
+}
+
 void TFlatEdit::Paint(TCanvas& canvas) {
   const TRect r = ClientRect();
   const TColor fill = FillColor();

@@ -165,6 +165,26 @@ void TApplication::Dispatch(const TInputEvent& event) {
       mainForm_->Window() != nullptr && event.window == mainForm_->Window()->Id()) {
     minimized_ = false;
   }
+  // Assistive technology hears every key before the windows do, and may keep it (a screen
+  // reader's own commands); the text a kept key would type is kept with it.
+  if (event.kind == TInputEvent::KeyDown || event.kind == TInputEvent::KeyUp) {
+    if (event.kind == TInputEvent::KeyDown) keyConsumed_ = false;
+    if (AccessibleListening()) {
+      TAccessibleKey key;
+      key.press = event.kind == TInputEvent::KeyDown;
+      key.key = event.key;
+      key.shift = static_cast<uint32_t>(event.shift);
+      key.text = event.text;
+      key.keysym = AccessibleKeysym(event.key, key.shift, event.text, event.keysym);
+      key.timeMs = backend_->NowMs();
+      if (NotifyAccessibleKey(key)) {
+        if (key.press) keyConsumed_ = true;
+        return;
+      }
+    }
+  } else if (event.kind == TInputEvent::Text && keyConsumed_) {
+    return;
+  }
   auto& boxes = boxes_;
   if (!boxes.empty()) {
     TMessageBox* top = boxes.back();

@@ -94,6 +94,7 @@ class TApplication {
   std::vector<TTimer*> timers_;
   bool terminated_ = false;
   bool minimized_ = false;
+  bool keyConsumed_ = false;  // the last key pressed was kept by assistive technology
   std::vector<TMessageBox*> boxes_;
   std::vector<TLoopSource*> sources_;
   std::function<void()> afterFirstFrame_;

@@ -70,6 +70,15 @@ TRect TListBox::RowRect(int index) const {
   return {rows.Left, top, rows.Right, top + itemHeight_};
 }
 
+// A row scrolled out of view has no place; one cut by the bottom edge has the part that shows.
+TRect TListBox::AccessibleItemRect(int index) const {
+  if (index < topIndex_ || index >= ItemCount() || !Showing()) return {};
+  const TRect rows = RowsRect();
+  const TRect row = RowRect(index);
+  if (row.Top >= rows.Bottom) return {};
+  return {row.Left, row.Top, row.Right, std::min(row.Bottom, rows.Bottom)};
+}
+
 int TListBox::PageRows() const {
   return std::max(1, InnerRect().Height() / itemHeight_);
 }

@@ -49,6 +49,8 @@ class TListBox : public TWinControl {
   int AccessibleSelectedItem() const override { return itemIndex_; }
   // Selects as the user would, with OnClick.
   void AccessibleSelectItem(int index) override;
+  TRect AccessibleItemRect(int index) const override;
+  int AccessibleItemAt(int x, int y) const override { return Showing() ? ItemAtPos(x, y) : -1; }
   void Paint(TCanvas& canvas) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;

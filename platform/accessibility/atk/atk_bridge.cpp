@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "platform/accessibility/accessible.h"
+#include "platform/accessibility/atk/key_names.h"
+#include "platform/accessibility/text_units.h"
 #include "platform/core/cp1250.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
@@ -100,7 +102,8 @@ class TBridge : public TAccessibleListener, public TLoopSource {
   explicit TBridge(TApplication& application) : application_(application) {}
   ~TBridge() override;
 
-  bool Start();
+  // With `bus` false, only the objects: for tests and fuzzing, which call them directly.
+  bool Start(bool bus);
 
   AtkObject* Root() { return root_; }
   AtkObject* ObjectFor(TControl* control);
@@ -116,11 +119,14 @@ class TBridge : public TAccessibleListener, public TLoopSource {
 
   void AccessibleChanged(TControl* control, TAccessibleEvent event) override;
   void AccessibleDestroyed(TControl* control) override;
+  bool AccessibleKey(const TAccessibleKey& key) override;
   void Pass() override;
 
  private:
   AtkObject* NewObject(GType type, TControl* control, int item, AtkRole role);
   void EmitStates(TKnown& known, uint32_t now);
+  // Something for a screen reader to say now, where the focus is.
+  void Announce(const char* text);
   void EmitText(TKnown& known, const std::string& now, bool edit);
   void Watch();
   void StopPolling();
@@ -188,7 +194,7 @@ const std::pair<uint32_t, AtkStateType> kStates[] = {
     {asSelectable, ATK_STATE_SELECTABLE},  {asSelected, ATK_STATE_SELECTED},
     {asEditable, ATK_STATE_EDITABLE},      {asReadOnly, ATK_STATE_READ_ONLY},
     {asSingleLine, ATK_STATE_SINGLE_LINE}, {asMultiLine, ATK_STATE_MULTI_LINE},
-    {asActive, ATK_STATE_ACTIVE},
+    {asActive, ATK_STATE_ACTIVE},          {asManagesDescendants, ATK_STATE_MANAGES_DESCENDANTS},
 };
 
 uint32_t StatesOf(OnirkaAccessible* self) {
@@ -200,7 +206,14 @@ uint32_t StatesOf(OnirkaAccessible* self) {
 // --- AtkObject ---
 
 gint GetNChildren(AtkObject* object) {
-  return static_cast<gint>(bridge != nullptr ? bridge->Children(object).size() : 0);
+  if (bridge == nullptr) return 0;
+  OnirkaAccessible* self = Self(object);
+  // A list's items are counted, not made: the list holds thousands.
+  if (self->control != nullptr && self->item < 0 &&
+      self->control->AccessibleRole() == TAccessibleRole::List) {
+    return std::max(0, self->control->AccessibleItemCount());
+  }
+  return static_cast<gint>(bridge->Children(object).size());
 }
 
 AtkObject* RefChild(AtkObject* object, gint index) {
@@ -241,6 +254,25 @@ AtkStateSet* RefStateSet(AtkObject* object) {
   return set;
 }
 
+AtkAttributeSet* AddAttribute(AtkAttributeSet* set, const char* name, const std::string& value) {
+  auto* attribute = static_cast<AtkAttribute*>(g_malloc(sizeof(AtkAttribute)));
+  attribute->name = g_strdup(name);
+  attribute->value = g_strdup(value.c_str());
+  return g_slist_prepend(set, attribute);
+}
+
+// An item's place among its list's items, which a screen reader says ("5 of 2832").
+AtkAttributeSet* GetAttributes(AtkObject* object) {
+  OnirkaAccessible* self = Self(object);
+  AtkAttributeSet* set = nullptr;
+  set = AddAttribute(set, "toolkit", "onirka");
+  if (self->control != nullptr && self->item >= 0) {
+    set = AddAttribute(set, "posinset", std::to_string(self->item + 1));
+    set = AddAttribute(set, "setsize", std::to_string(self->control->AccessibleItemCount()));
+  }
+  return set;
+}
+
 }  // namespace
 
 void onirka_accessible_class_init(OnirkaAccessibleClass* klass) {
@@ -249,6 +281,7 @@ void onirka_accessible_class_init(OnirkaAccessibleClass* klass) {
   atk->ref_child = RefChild;
   atk->get_index_in_parent = GetIndexInParent;
   atk->ref_state_set = RefStateSet;
+  atk->get_attributes = GetAttributes;
 }
 
 void onirka_accessible_init(OnirkaAccessible* self) {
@@ -271,7 +304,23 @@ namespace {
 
 TRect ExtentsOf(OnirkaAccessible* self) {
   if (self->control == nullptr) return {};
+  if (self->item >= 0) return AccessibleItemExtents(*self->control, self->item);
   return AccessibleExtents(*self->control);
+}
+
+// A point in the given co-ordinates, on the screen.
+TPoint ScreenPoint(AtkObject* object, gint x, gint y, AtkCoordType coords) {
+  OnirkaAccessible* self = Self(object);
+  if (coords == ATK_XY_WINDOW && self->control != nullptr) {
+    if (TForm* form = self->control->Form()) {
+      const TRect window = AccessibleExtents(*form);
+      return {x + window.Left, y + window.Top};
+    }
+  } else if (coords == ATK_XY_PARENT && object->accessible_parent != nullptr) {
+    const TRect parent = ExtentsOf(Self(object->accessible_parent));
+    return {x + parent.Left, y + parent.Top};
+  }
+  return {x, y};
 }
 
 void GetExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height,
@@ -309,9 +358,31 @@ gboolean GrabFocus(AtkComponent* component) {
   return TRUE;
 }
 
+// The child under a point: in a list only its rows are looked at, never its thousands of
+// items one by one.
+AtkObject* RefAccessibleAtPoint(AtkComponent* component, gint x, gint y, AtkCoordType coords) {
+  AtkObject* object = ATK_OBJECT(component);
+  OnirkaAccessible* self = Self(object);
+  if (bridge == nullptr || self->control == nullptr || self->item >= 0) return nullptr;
+  const TPoint p = ScreenPoint(object, x, y, coords);
+  if (self->control->AccessibleRole() == TAccessibleRole::List) {
+    const TRect list = AccessibleExtents(*self->control);
+    const int index = self->control->AccessibleItemAt(p.X - list.Left, p.Y - list.Top);
+    AtkObject* item = index >= 0 ? bridge->ItemFor(self->control, index) : nullptr;
+    return item != nullptr ? ATK_OBJECT(g_object_ref(item)) : nullptr;
+  }
+  for (AtkObject* child : bridge->Children(object)) {
+    OnirkaAccessible* c = Self(child);
+    if (c->control == nullptr || !(StatesOf(c) & asShowing)) continue;
+    if (ExtentsOf(c).Contains(p.X, p.Y)) return ATK_OBJECT(g_object_ref(child));
+  }
+  return nullptr;
+}
+
 void ComponentInit(AtkComponentIface* iface) {
   iface->get_extents = GetExtents;
   iface->grab_focus = GrabFocus;
+  iface->ref_accessible_at_point = RefAccessibleAtPoint;
 }
 
 // --- AtkText: offsets are characters; a cp1250 byte is one character. ---
@@ -346,57 +417,191 @@ gunichar GetCharacterAtOffset(AtkText* text, gint offset) {
   return g_utf8_get_char(g_utf8_offset_to_pointer(s.c_str(), offset));
 }
 
-// The character, word or line around an offset, for reading by those units.
-gchar* GetStringAtOffset(AtkText* text, gint offset, AtkTextGranularity granularity, gint* startOut,
-                         gint* endOut) {
-  const std::string s = TextOf(text);
-  std::vector<gunichar> chars;
-  for (const char* p = s.c_str(); *p != '\0'; p = g_utf8_next_char(p)) {
-    chars.push_back(g_utf8_get_char(p));
-  }
-  const gint length = static_cast<gint>(chars.size());
-  offset = std::clamp<gint>(offset, 0, length);
-  gint start = offset;
-  gint end = offset;
-  switch (granularity) {
-    case ATK_TEXT_GRANULARITY_CHAR:
-      end = std::min(offset + 1, length);
-      break;
-    case ATK_TEXT_GRANULARITY_WORD: {
-      auto blank = [&](gint i) { return g_unichar_isspace(chars[static_cast<size_t>(i)]); };
-      while (start > 0 && !blank(start - 1)) --start;
-      while (end < length && !blank(end)) ++end;
-      break;
-    }
-    case ATK_TEXT_GRANULARITY_LINE:
-    case ATK_TEXT_GRANULARITY_PARAGRAPH: {
-      auto lineEnd = [&](gint i) { return chars[static_cast<size_t>(i)] == '\n'; };
-      while (start > 0 && !lineEnd(start - 1)) --start;
-      while (end < length && !lineEnd(end)) ++end;
-      if (end < length) ++end;
-      break;
-    }
-    default:
-      start = 0;
-      end = length;
-      break;
-  }
-  if (startOut != nullptr) *startOut = start;
-  if (endOut != nullptr) *endOut = end;
-  return g_utf8_substring(s.c_str(), start, end);
+std::vector<int> LineStartsOf(AtkText* text) {
+  OnirkaAccessible* self = Self(text);
+  if (self->control == nullptr) return {0};
+  return self->control->AccessibleLineStarts();
 }
 
-gint GetNSelections(AtkText*) {
-  return 0;
+gchar* Piece(const std::string& utf8, const TTextRange& range, gint* startOut, gint* endOut) {
+  if (startOut != nullptr) *startOut = range.start;
+  if (endOut != nullptr) *endOut = range.end;
+  return g_utf8_substring(utf8.c_str(), range.start, range.end);
+}
+
+// An offset outside the text gets an empty answer, never NULL: the bus bridge has no use for
+// NULL there.
+gchar* Nothing(gint* startOut, gint* endOut) {
+  if (startOut != nullptr) *startOut = -1;
+  if (endOut != nullptr) *endOut = -1;
+  return g_strdup("");
+}
+
+// The units are found in the control's own text, where one byte is one character.
+gchar* GetTextAtOffset(AtkText* text, gint offset, AtkTextBoundary boundary, gint* startOut,
+                       gint* endOut) {
+  OnirkaAccessible* self = Self(text);
+  if (self->control == nullptr) return Nothing(startOut, endOut);
+  const std::string cp1250 = self->control->AccessibleText();
+  TTextBoundary unit;
+  switch (boundary) {
+    case ATK_TEXT_BOUNDARY_CHAR:
+      unit = TTextBoundary::Char;
+      break;
+    case ATK_TEXT_BOUNDARY_WORD_START:
+      unit = TTextBoundary::WordStart;
+      break;
+    case ATK_TEXT_BOUNDARY_WORD_END:
+      unit = TTextBoundary::WordEnd;
+      break;
+    case ATK_TEXT_BOUNDARY_SENTENCE_START:
+      unit = TTextBoundary::SentenceStart;
+      break;
+    case ATK_TEXT_BOUNDARY_SENTENCE_END:
+      unit = TTextBoundary::SentenceEnd;
+      break;
+    case ATK_TEXT_BOUNDARY_LINE_START:
+      unit = TTextBoundary::LineStart;
+      break;
+    case ATK_TEXT_BOUNDARY_LINE_END:
+      unit = TTextBoundary::LineEnd;
+      break;
+    default:
+      return Nothing(startOut, endOut);
+  }
+  TTextRange range;
+  if (!TextAtOffset(cp1250, LineStartsOf(text), offset, unit, range))
+    return Nothing(startOut, endOut);
+  return Piece(Utf8(cp1250), range, startOut, endOut);
+}
+
+gchar* GetStringAtOffset(AtkText* text, gint offset, AtkTextGranularity granularity, gint* startOut,
+                         gint* endOut) {
+  OnirkaAccessible* self = Self(text);
+  if (self->control == nullptr) return Nothing(startOut, endOut);
+  const std::string cp1250 = self->control->AccessibleText();
+  TTextGranularity unit;
+  switch (granularity) {
+    case ATK_TEXT_GRANULARITY_CHAR:
+      unit = TTextGranularity::Char;
+      break;
+    case ATK_TEXT_GRANULARITY_WORD:
+      unit = TTextGranularity::Word;
+      break;
+    case ATK_TEXT_GRANULARITY_SENTENCE:
+      unit = TTextGranularity::Sentence;
+      break;
+    case ATK_TEXT_GRANULARITY_LINE:
+      unit = TTextGranularity::Line;
+      break;
+    case ATK_TEXT_GRANULARITY_PARAGRAPH:
+      unit = TTextGranularity::Paragraph;
+      break;
+    default:
+      return Nothing(startOut, endOut);
+  }
+  TTextRange range;
+  if (!StringAtOffset(cp1250, LineStartsOf(text), offset, unit, range))
+    return Nothing(startOut, endOut);
+  return Piece(Utf8(cp1250), range, startOut, endOut);
+}
+
+void GetCharacterExtents(AtkText* text, gint offset, gint* x, gint* y, gint* width, gint* height,
+                         AtkCoordType coords) {
+  OnirkaAccessible* self = Self(text);
+  TRect r;
+  if (self->control != nullptr) r = AccessibleCharExtents(*self->control, offset);
+  if (!r.IsEmpty() && coords == ATK_XY_WINDOW) {
+    if (TForm* form = self->control->Form()) {
+      const TRect window = AccessibleExtents(*form);
+      r = r.Offset(-window.Left, -window.Top);
+    }
+  }
+  // No place at all is -1 everywhere, as the toolkits say it.
+  if (r.IsEmpty()) r = {-1, -1, -1, -1};
+  if (x != nullptr) *x = r.Left;
+  if (y != nullptr) *y = r.Top;
+  if (width != nullptr) *width = r.IsEmpty() ? -1 : r.Width();
+  if (height != nullptr) *height = r.IsEmpty() ? -1 : r.Height();
+}
+
+gint GetOffsetAtPoint(AtkText* text, gint x, gint y, AtkCoordType coords) {
+  OnirkaAccessible* self = Self(text);
+  if (self->control == nullptr) return -1;
+  const TPoint p = ScreenPoint(ATK_OBJECT(text), x, y, coords);
+  const int length = static_cast<int>(self->control->AccessibleText().size());
+  // The texts are a few hundred characters at most.
+  for (int i = 0; i < length; ++i) {
+    if (AccessibleCharExtents(*self->control, i).Contains(p.X, p.Y)) return i;
+  }
+  return -1;
+}
+
+gint GetNSelections(AtkText* text) {
+  OnirkaAccessible* self = Self(text);
+  if (self->control == nullptr) return 0;
+  const auto [start, end] = self->control->AccessibleSelection();
+  return start != end ? 1 : 0;
+}
+
+gchar* GetSelection(AtkText* text, gint index, gint* startOut, gint* endOut) {
+  OnirkaAccessible* self = Self(text);
+  if (self->control == nullptr || index != 0 || GetNSelections(text) == 0) {
+    if (startOut != nullptr) *startOut = 0;
+    if (endOut != nullptr) *endOut = 0;
+    return nullptr;
+  }
+  const auto [start, end] = self->control->AccessibleSelection();
+  return Piece(TextOf(text), {start, end}, startOut, endOut);
+}
+
+// Placing the caret or the selection is done on the loop, as a key would do it.
+gboolean SetSelectionRange(AtkText* text, gint start, gint end) {
+  OnirkaAccessible* self = Self(text);
+  TControl* control = self->control;
+  const gint length = GetCharacterCount(text);
+  if (control == nullptr || bridge == nullptr || start < 0 || end < 0 || start > length ||
+      end > length) {
+    return FALSE;
+  }
+  bridge->Defer([control, start, end] { control->AccessibleSetSelection(start, end); });
+  return TRUE;
+}
+
+gboolean SetSelection(AtkText* text, gint index, gint start, gint end) {
+  return index == 0 && SetSelectionRange(text, start, end);
+}
+
+gboolean AddSelection(AtkText* text, gint start, gint end) {
+  return GetNSelections(text) == 0 && start != end && SetSelectionRange(text, start, end);
+}
+
+gboolean RemoveSelection(AtkText* text, gint index) {
+  OnirkaAccessible* self = Self(text);
+  if (index != 0 || GetNSelections(text) == 0 || self->control == nullptr) return FALSE;
+  const int caret = self->control->AccessibleCaret();
+  return SetSelectionRange(text, caret, caret);
+}
+
+gboolean SetCaretOffset(AtkText* text, gint offset) {
+  return SetSelectionRange(text, offset, offset);
 }
 
 void TextInit(AtkTextIface* iface) {
   iface->get_text = GetText;
   iface->get_character_count = GetCharacterCount;
   iface->get_caret_offset = GetCaretOffset;
+  iface->set_caret_offset = SetCaretOffset;
   iface->get_character_at_offset = GetCharacterAtOffset;
+  iface->get_text_at_offset = GetTextAtOffset;
   iface->get_string_at_offset = GetStringAtOffset;
+  iface->get_character_extents = GetCharacterExtents;
+  iface->get_offset_at_point = GetOffsetAtPoint;
   iface->get_n_selections = GetNSelections;
+  iface->get_selection = GetSelection;
+  iface->set_selection = SetSelection;
+  iface->add_selection = AddSelection;
+  iface->remove_selection = RemoveSelection;
 }
 
 // --- AtkSelection (the list) ---
@@ -514,6 +719,29 @@ void RemoveGlobalEventListener(guint id) {
   Hooks().erase(it);
 }
 
+// Key snoopers, as the toolkits keep them: the bus bridge registers one that forwards each key
+// to the screen reader and hears back whether it was kept.
+struct TKeySnooper {
+  AtkKeySnoopFunc function;
+  gpointer data;
+};
+
+std::map<guint, TKeySnooper>& KeySnoopers() {
+  static std::map<guint, TKeySnooper> snoopers;
+  return snoopers;
+}
+
+guint AddKeyEventListener(AtkKeySnoopFunc listener, gpointer data) {
+  if (listener == nullptr) return 0;
+  static guint next = 0;
+  KeySnoopers()[++next] = {listener, data};
+  return next;
+}
+
+void RemoveKeyEventListener(guint id) {
+  KeySnoopers().erase(id);
+}
+
 void InstallUtil() {
   auto* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
   util->get_root = GetRoot;
@@ -521,6 +749,8 @@ void InstallUtil() {
   util->get_toolkit_version = GetToolkitVersion;
   util->add_global_event_listener = AddGlobalEventListener;
   util->remove_global_event_listener = RemoveGlobalEventListener;
+  util->add_key_event_listener = AddKeyEventListener;
+  util->remove_key_event_listener = RemoveKeyEventListener;
 }
 
 // --- The bridge ---
@@ -565,10 +795,22 @@ AtkObject* TBridge::NewObject(GType type, TControl* control, int item, AtkRole r
   return object;
 }
 
-bool TBridge::Start() {
-  if (pipe2(interruptPipe_, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+bool TBridge::Start(bool bus) {
   root_ = NewObject(onirka_accessible_get_type(), nullptr, -1, ATK_ROLE_APPLICATION);
   atk_object_set_name(root_, "onirka");
+  if (!bus) {
+    if (TForm* form = application_.MainForm()) {
+      std::function<void(TControl*)> walk = [&](TControl* control) {
+        ObjectFor(control);
+        for (TControl* child : AccessibleChildren(*control)) walk(child);
+      };
+      walk(form);
+    }
+    AddAccessibleListener(this);
+    application_.AddLoopSource(this);
+    return true;
+  }
+  if (pipe2(interruptPipe_, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   context_ = g_main_context_default();
   if (!g_main_context_acquire(context_)) {
     context_ = nullptr;
@@ -729,8 +971,16 @@ void TBridge::AccessibleChanged(TControl* control, TAccessibleEvent event) {
       EmitText(known, Utf8(control->AccessibleText()),
                control->AccessibleRole() == TAccessibleRole::Entry);
       break;
-    case TAccessibleEvent::CaretMoved:
-      g_signal_emit_by_name(object, "text-caret-moved", control->AccessibleCaret());
+    case TAccessibleEvent::CaretMoved: {
+      // Only the focused control's caret is news; the pane's caret goes back to the start with
+      // every new description, which is no move of the user's.
+      const int caret = control->AccessibleCaret();
+      if (caret >= 0 && (AccessibleStates(*control) & asFocused))
+        g_signal_emit_by_name(object, "text-caret-moved", caret);
+      break;
+    }
+    case TAccessibleEvent::TextSelectionChanged:
+      g_signal_emit_by_name(object, "text-selection-changed");
       break;
     case TAccessibleEvent::SelectionChanged: {
       const int before = known.selected;
@@ -742,13 +992,13 @@ void TBridge::AccessibleChanged(TControl* control, TAccessibleEvent event) {
       AtkObject* item = now >= 0 ? ItemFor(control, now) : nullptr;
       if (item != nullptr) atk_object_notify_state_change(item, ATK_STATE_SELECTED, TRUE);
       g_signal_emit_by_name(object, "selection-changed");
-      if (item != nullptr) {
-        if (AccessibleStates(*control) & asFocused) {
-          g_signal_emit_by_name(object, "active-descendant-changed", item);
-        } else if (TForm* form = control->Form(); form != nullptr && form->Active()) {
-          // The search picked it while the user is typing elsewhere: say which symbol it is.
-          g_signal_emit_by_name(object, "announcement", atk_object_get_name(item));
-        }
+      if (item == nullptr) break;
+      if (AccessibleStates(*control) & asFocused) {
+        g_signal_emit_by_name(object, "active-descendant-changed", item);
+      } else if (TForm* form = control->Form(); form != nullptr && form->Active()) {
+        // The search picked it while the user types elsewhere: say which symbol it is, without
+        // anything that would take a screen reader's focus off the field.
+        Announce(atk_object_get_name(item));
       }
       break;
     }
@@ -765,6 +1015,49 @@ void TBridge::AccessibleChanged(TControl* control, TAccessibleEvent event) {
       atk_object_set_name(object, Utf8(control->AccessibleName()).c_str());
       break;
   }
+}
+
+// As the toolkits do: the typed text where it is a visible character (or any with Control held),
+// else the key's name ("Return", "space").
+bool TBridge::AccessibleKey(const TAccessibleKey& key) {
+  if (KeySnoopers().empty()) return false;
+  dirty_ = true;
+  std::string string = Utf8(key.text);
+  const gunichar first = string.empty() ? 0 : g_utf8_get_char_validated(string.c_str(), -1);
+  if (string.empty() || first == static_cast<gunichar>(-1) || first == static_cast<gunichar>(-2) ||
+      (!(key.shift & ssCtrl) && !g_unichar_isgraph(first))) {
+    const char* name = KeysymName(key.keysym);
+    string = name != nullptr ? name : "";
+  }
+  AtkKeyEventStruct event{};
+  event.type = key.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
+  event.state = XModifierState(key.shift);
+  event.keyval = key.keysym;
+  event.length = static_cast<gint>(string.size());
+  event.string = string.data();
+  event.keycode = KeycodeOfKeysym(key.keysym);
+  event.timestamp = static_cast<guint32>(key.timeMs);
+  // A snooper may take itself away while it runs.
+  const std::map<guint, TKeySnooper> snoopers = KeySnoopers();
+  bool consumed = false;
+  for (const auto& [id, snooper] : snoopers) {
+    if (KeySnoopers().count(id) == 0) continue;
+    consumed |= snooper.function(&event, snooper.data) != 0;
+  }
+  return consumed;
+}
+
+// Screen readers that know announcements say them; older ones (Orca 43) say a new description
+// of the object they are on instead, so the focused control also takes the text as its
+// description.
+void TBridge::Announce(const char* text) {
+  if (text == nullptr || *text == '\0') return;
+  TForm* form = application_.MainForm();
+  TWinControl* focused = form != nullptr ? form->ActiveControl() : nullptr;
+  AtkObject* from = focused != nullptr ? ObjectFor(focused) : nullptr;
+  if (from == nullptr) return;
+  g_signal_emit_by_name(from, "announcement", text);
+  atk_object_set_description(from, text);
 }
 
 void TBridge::AccessibleDestroyed(TControl* control) {
@@ -836,6 +1129,21 @@ void TBridge::StartPolling() {
 void TBridge::Pass() {
   // A modal box opened by deferred work runs this loop again: leave GLib to the outer pass.
   if (inPass_) return;
+  if (context_ == nullptr) {
+    // No bus: only the work asked for through the objects.
+    inPass_ = true;
+    std::vector<std::function<void()>> work = std::move(deferred_);
+    deferred_.clear();
+    for (auto& w : work) {
+      try {
+        w();
+      } catch (...) {
+        application_.HandleException(std::current_exception());
+      }
+    }
+    inPass_ = false;
+    return;
+  }
   {
     // The marquee's ticks and the pointer's moves change nothing of GLib's: let it wait on.
     std::lock_guard lock(mutex_);
@@ -897,15 +1205,50 @@ bool StartAccessibilityBridge(TApplication& application) {
   if (disabled != nullptr && std::string(disabled) == "1") return false;
   InstallUtil();
   bridge = new TBridge(application);
-  if (!bridge->Start()) {
+  if (!bridge->Start(true)) {
     StopAccessibilityBridge();
     return false;
   }
   return true;
 }
 
+AtkObject* StartAccessibleObjects(TApplication& application) {
+  if (bridge == nullptr) {
+    InstallUtil();
+    bridge = new TBridge(application);
+    bridge->Start(false);
+  }
+  return bridge->Root();
+}
+
 void StopAccessibilityBridge() {
   if (bridge == nullptr) return;
   delete bridge;
   bridge = nullptr;
+}
+
+// The accessibility bus bridge asks for a string with an offset before the text (or with a
+// granularity it does not know) and, given NULL back, falls back on a path that aborts the
+// program: any client on the bus could end it with one call. ATK itself answers NULL for a
+// negative offset without asking the object, so the answer is given here, for every object,
+// before the bridge can fall back. The rest is as ATK does it.
+extern "C" gchar* atk_text_get_string_at_offset(AtkText* text, gint offset,
+                                                AtkTextGranularity granularity, gint* startOffset,
+                                                gint* endOffset) {
+  gint localStart = 0;
+  gint localEnd = 0;
+  gint* start = startOffset != nullptr ? startOffset : &localStart;
+  gint* end = endOffset != nullptr ? endOffset : &localEnd;
+  *start = -1;
+  *end = -1;
+  if (!ATK_IS_TEXT(text)) return g_strdup("");
+  if (offset < 0 || granularity < ATK_TEXT_GRANULARITY_CHAR ||
+      granularity > ATK_TEXT_GRANULARITY_PARAGRAPH) {
+    return g_strdup("");
+  }
+  AtkTextIface* iface = ATK_TEXT_GET_IFACE(text);
+  gchar* result = iface->get_string_at_offset != nullptr
+                      ? iface->get_string_at_offset(text, offset, granularity, start, end)
+                      : nullptr;
+  return result != nullptr ? result : g_strdup("");
 }
