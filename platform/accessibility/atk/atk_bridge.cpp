@@ -823,6 +823,14 @@ bool TBridge::Start(bool bus) {
   g_log_set_default_handler(previous, nullptr);
   if (result != 0) return false;
   adaptorStarted_ = true;
+  // ATK checks what clients on the bus ask (a range that ends before it starts) and complains
+  // of it on our standard error: those are the callers' faults, not the program's, and any
+  // process on the bus could fill the log with them.
+  for (const char* domain : {"Atk", "atk-bridge"}) {
+    g_log_set_handler(
+        domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+        [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+  }
   // Everything that is on the form now, so that later changes have something to compare with.
   if (TForm* form = application_.MainForm()) {
     std::function<void(TControl*)> walk = [&](TControl* control) {
