@@ -517,12 +517,12 @@ void GetCharacterExtents(AtkText* text, gint offset, gint* x, gint* y, gint* wid
       r = r.Offset(-window.Left, -window.Top);
     }
   }
-  // No place at all is -1 everywhere, as the toolkits say it.
-  if (r.IsEmpty()) r = {-1, -1, -1, -1};
+  // No place is an empty rectangle: ATK turns a negative width round, as for right-to-left text.
+  if (r.IsEmpty()) r = {};
   if (x != nullptr) *x = r.Left;
   if (y != nullptr) *y = r.Top;
-  if (width != nullptr) *width = r.IsEmpty() ? -1 : r.Width();
-  if (height != nullptr) *height = r.IsEmpty() ? -1 : r.Height();
+  if (width != nullptr) *width = r.Width();
+  if (height != nullptr) *height = r.Height();
 }
 
 gint GetOffsetAtPoint(AtkText* text, gint x, gint y, AtkCoordType coords) {
