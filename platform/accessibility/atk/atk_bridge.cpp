@@ -902,9 +902,8 @@ std::vector<AtkObject*> TBridge::Children(AtkObject* object) {
     return children;
   }
   if (self->control == nullptr || self->item >= 0) return children;
+  // A list's items are not among them: they are counted and made one at a time, as asked for.
   for (TControl* child : AccessibleChildren(*self->control)) children.push_back(ObjectFor(child));
-  const int items = self->control->AccessibleItemCount();
-  for (int i = 0; i < items; ++i) children.push_back(ItemFor(self->control, i));
   return children;
 }
 
