@@ -46,7 +46,7 @@ TAccessibleNode Describe(const TControl& control, int items) {
   const int taken = items < 0 ? count : std::min(count, items);
   for (int i = 0; i < taken; ++i) {
     TAccessibleNode item;
-    item.role = TAccessibleRole::ListItem;
+    item.role = control.AccessibleItemRole(i);
     item.name = Cp1250ToUtf8(control.AccessibleItem(i));
     item.states = AccessibleItemStates(control, i);
     item.extents = AccessibleItemExtents(control, i);
@@ -196,6 +196,12 @@ uint32_t AccessibleKeysym(uint16_t key, uint32_t shift, const std::string& text,
   }
 }
 
+void NotifyAccessibleBox(TMessageBox* box, bool shown) {
+  if (Listeners().empty()) return;
+  const std::vector<TAccessibleListener*> listeners = Listeners();
+  for (TAccessibleListener* listener : listeners) listener->AccessibleBox(box, shown);
+}
+
 void NotifyAccessibleDestroyed(TControl* control) {
   Seen().erase(control);
   if (Listeners().empty()) return;
@@ -226,7 +232,9 @@ uint32_t AccessibleStates(const TControl& control) {
   if (control.Showing() && windowShown) states |= asShowing;
   if (const auto* win = dynamic_cast<const TWinControl*>(&control)) {
     if (win->AcceptsFocus()) states |= asFocusable;
-    if (win->Focused() && form != nullptr && form->Active()) states |= asFocused;
+    // An open menu has the keyboard: the control under it has the focus back once it closes.
+    if (win->Focused() && form != nullptr && form->Active() && form->PopupMenu() == nullptr)
+      states |= asFocused;
   }
   switch (control.AccessibleRole()) {
     case TAccessibleRole::Frame:
@@ -241,6 +249,13 @@ uint32_t AccessibleStates(const TControl& control) {
     case TAccessibleRole::List:
       states |= asManagesDescendants;
       break;
+    case TAccessibleRole::PopupMenu:
+      // Open with no command chosen yet, the menu itself has the keyboard.
+      if (control.Showing() && control.AccessibleSelectedItem() < 0 && form != nullptr &&
+          form->Active()) {
+        states |= asFocusable | asFocused;
+      }
+      break;
     default:
       break;
   }
@@ -248,8 +263,14 @@ uint32_t AccessibleStates(const TControl& control) {
 }
 
 uint32_t AccessibleItemStates(const TControl& list, int index) {
-  uint32_t states = asEnabled | asSelectable;
+  uint32_t states = asSelectable;
+  if (list.AccessibleItemEnabled(index)) states |= asEnabled;
   if (list.AccessibleSelectedItem() == index) states |= asSelected;
+  // A menu's chosen command has the keyboard.
+  if (list.AccessibleRole() == TAccessibleRole::PopupMenu &&
+      list.AccessibleSelectedItem() == index && list.Form() != nullptr && list.Form()->Active()) {
+    states |= asFocusable | asFocused;
+  }
   // Only the rows on the screen are visible: a screen reader that trusts this (for a hit test,
   // for flat review) must not take the thousands scrolled away for what the user sees.
   if (!list.AccessibleItemRect(index).IsEmpty()) {
@@ -315,6 +336,12 @@ const char* AccessibleRoleName(TAccessibleRole role) {
       return "push button";
     case TAccessibleRole::Label:
       return "label";
+    case TAccessibleRole::PopupMenu:
+      return "popup menu";
+    case TAccessibleRole::MenuItem:
+      return "menu item";
+    case TAccessibleRole::Separator:
+      return "separator";
   }
   return "unknown";
 }

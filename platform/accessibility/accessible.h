@@ -9,6 +9,7 @@
 
 class TControl;
 class TForm;
+class TMessageBox;
 
 // What assistive technology (a screen reader) is told about the window: a tree of the controls
 // that mean something to a user, with their roles, names, states and places on the screen.
@@ -24,6 +25,9 @@ enum class TAccessibleRole {
   Text,
   PushButton,
   Label,
+  PopupMenu,
+  MenuItem,
+  Separator,
 };
 
 enum TAccessibleState : uint32_t {
@@ -54,6 +58,8 @@ enum class TAccessibleEvent {
   StatesChanged,     // shown, hidden, enabled or disabled
   NameChanged,
   TextSelectionChanged,  // an edit's selected text is another one
+  PopupOpened,           // a popup menu opened over its window
+  PopupClosed,
 };
 
 // A key pressed or released, as assistive technology hears it before the window does.
@@ -74,6 +80,8 @@ class TAccessibleListener {
   virtual void AccessibleDestroyed(TControl* control) = 0;
   // A key, before any window sees it; true stops it there.
   virtual bool AccessibleKey(const TAccessibleKey&) { return false; }
+  // A message box, a window of its own outside the forms, was shown or is closing.
+  virtual void AccessibleBox(TMessageBox*, bool) {}
 };
 
 void AddAccessibleListener(TAccessibleListener* listener);
@@ -84,6 +92,7 @@ void NotifyAccessibleDestroyed(TControl* control);
 bool AccessibleListening();
 // Hands a key event to the listeners; true when one of them consumed it.
 bool NotifyAccessibleKey(const TAccessibleKey& key);
+void NotifyAccessibleBox(TMessageBox* box, bool shown);
 // The X keysym of a key event: the backend's where it gave one, else derived from the virtual
 // key, the shift state and what the key types.
 uint32_t AccessibleKeysym(uint16_t key, uint32_t shift, const std::string& text, uint32_t keysym);

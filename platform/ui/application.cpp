@@ -247,10 +247,17 @@ void TApplication::ShowException(const std::string& message) {
     return;
   }
   TMessageBox& box = *shown;
+  if (beforeFirstBox_) {
+    std::function<void()> task = std::move(beforeFirstBox_);
+    beforeFirstBox_ = nullptr;
+    task();
+  }
   auto& boxes = boxes_;
   boxes.push_back(&box);
+  if (!box.Done()) NotifyAccessibleBox(&box, true);
   // The box's own loop: timers keep ticking and windows keep painting while it is open.
   while (!box.Done() && !terminated_) HandleMessage(INT_MAX);
+  NotifyAccessibleBox(&box, false);
   boxes.pop_back();
   if (mainForm_ != nullptr && mainForm_->Window() != nullptr && !minimized_) {
     mainForm_->Window()->Raise();

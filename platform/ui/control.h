@@ -116,6 +116,10 @@ class TControl : public TComponent {
   virtual TRect AccessibleItemRect(int) const { return {}; }
   // The item under a point of the client area, or -1.
   virtual int AccessibleItemAt(int, int) const { return -1; }
+  virtual TAccessibleRole AccessibleItemRole(int) const { return TAccessibleRole::ListItem; }
+  virtual bool AccessibleItemEnabled(int) const { return true; }
+  // Does what a click on the item does; false when it cannot act.
+  virtual bool AccessibleItemAction(int) { return false; }
 
  protected:
   virtual void FontChanged();

@@ -10,6 +10,11 @@ Usage: accessibility_check.py PHASE, where PHASE is
   hostile  calls every object with offsets, indices and counts out of range
   caret    focuses the description and listens while Down is pressed
   select   listens while Shift+Home is pressed in the field
+  reveal   listens through the splash: the window is activated again once its controls show
+  menu     listens while Shift+F10 and Down are pressed in the field: a popup menu of commands
+           appears, and the chosen one takes the focus
+  menuend  after Escape: the menu is gone and the field has the focus again
+  alert    a start that failed: its box is an alert that says why, and its button closes it
   close    presses "Zamknij" through its action, and keeps calling while the window closes
 Prints what failed and exits 1, or prints nothing and exits 0.
 """
@@ -154,9 +159,63 @@ def listen_for(kinds, before):
     return seen
 
 
+def reveal():
+    """window:activate for the main window once the splash is over and the field shows."""
+    seen = []
+
+    def record(event):
+        if event.source.name == "Onirka":
+            field = [event.source.getChildAtIndex(i) for i in range(event.source.childCount)
+                     if event.source.getChildAtIndex(i).getRoleName() == "entry"]
+            seen.append(bool(field) and "showing" in states(field[0]))
+
+    pyatspi.Registry.registerEventListener(record, "window:activate")
+    find_app()
+    print("listening", flush=True)
+    loop = GLib.MainLoop()
+    GLib.timeout_add(5000, loop.quit)
+    loop.run()
+    if True not in seen:
+        fail(f"no activation once the controls showed: {seen}")
+
+
+def alert(app):
+    """The error box of a start that failed, read and closed as a screen reader would."""
+    alerts = []
+    for _ in range(50):
+        alerts = [app.getChildAtIndex(i) for i in range(app.childCount)
+                  if app.getChildAtIndex(i).getRoleName() == "alert"]
+        if alerts:
+            break
+        time.sleep(0.1)
+    if not alerts:
+        fail(f"no alert: {[app.getChildAtIndex(i).getRoleName() for i in range(app.childCount)]}")
+    box = alerts[-1]
+    if box.name != "Onirka" or "active" not in states(box):
+        fail(f"the alert is {box.name!r}, {sorted(states(box))}")
+    texts = [box.getChildAtIndex(i).name for i in range(box.childCount)
+             if box.getChildAtIndex(i).getRoleName() == "label"]
+    if not texts or "no-such-directory" not in texts[0]:
+        fail(f"the alert says {texts}")
+    button = [box.getChildAtIndex(i) for i in range(box.childCount)
+              if box.getChildAtIndex(i).getRoleName() == "push button"]
+    if not button or button[0].name != "OK" or "focused" not in states(button[0]):
+        fail("the alert has no focused OK button")
+    button[0].queryAction().doAction(0)
+    for _ in range(40):
+        if box not in [app.getChildAtIndex(i) for i in range(app.childCount)]:
+            return
+        time.sleep(0.05)
+    fail("pressing OK did not close the alert")
+
+
 def main():
     phase = sys.argv[1]
+    if phase == "reveal":
+        return reveal()
     app = find_app()
+    if phase == "alert":
+        return alert(app)
     if app.childCount != 1:
         fail(f"the application has {app.childCount} windows")
     frame = app.getChildAtIndex(0)
@@ -329,6 +388,41 @@ def main():
         time.sleep(0.5)
         if text_of(field) != "KOT" or find_app() is None:
             fail("the program changed or went away under hostile calls")
+        return
+
+    if phase == "menu":
+        seen = listen_for(["object:state-changed:focused"], lambda: None)
+        menus = [frame.getChildAtIndex(i) for i in range(frame.childCount)
+                 if frame.getChildAtIndex(i).getRoleName() == "popup menu"]
+        if len(menus) != 1 or "showing" not in states(menus[0]):
+            fail(f"no popup menu shows: {[m.getRoleName() for m in menus]}")
+        menu = menus[0]
+        items = [menu.getChildAtIndex(i) for i in range(menu.childCount)]
+        names = [i.name for i in items if i.getRoleName() == "menu item"]
+        if names[:4] != ["Cofnij", "Wytnij", "Kopiuj", "Wklej"] or "Zaznacz wszystko" not in names:
+            fail(f"the menu's items are {names}")
+        cannot = [i.name for i in items if i.getRoleName() == "menu item"
+                  and "sensitive" not in states(i)]
+        # Nothing is selected in the field: what works on a selection cannot act.
+        if "Wytnij" not in cannot or "Zaznacz wszystko" in cannot:
+            fail(f"the items that cannot act are {cannot}")
+        focused = [i for i in items if "focused" in states(i)]
+        if len(focused) != 1 or "focused" in states(field):
+            fail(f"focused items: {[i.name for i in focused]}, field {sorted(states(field))}")
+        if not any(n == focused[0].name and d == 1 for _, n, d in seen):
+            fail(f"the chosen command was not focused on the bus: {seen}")
+        return
+
+    if phase == "menuend":
+        for _ in range(20):
+            if "focused" in states(field):
+                break
+            time.sleep(0.05)
+        else:
+            fail("the field did not get the focus back")
+        if any(frame.getChildAtIndex(i).getRoleName() == "popup menu" and
+               "showing" in states(frame.getChildAtIndex(i)) for i in range(frame.childCount)):
+            fail("the menu still shows")
         return
 
     if phase == "caret":

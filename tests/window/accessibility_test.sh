@@ -38,9 +38,17 @@ while_listening() {
   wait "$listener" || fail "$phase: $(grep -v listening "$WORK/$phase.log")"
 }
 
+# A start that fails says why in a box a screen reader reads.
+TMPDIR="$WORK/no-such-directory" start_program
+check alert
+stop_program
+
+check reveal >"$WORK/reveal.log" &
+revealing=$!
 start_program
+xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
 check splash
-sleep 3.5
+wait "$revealing" || fail "$(grep -v listening "$WORK/reveal.log")"
 xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
 while_listening events xdotool type --delay 80 "kot"
 check search
@@ -48,6 +56,9 @@ check reading
 check items
 check hostile
 kill -0 "$PROGRAM_PID" || fail "hostile calls ended the program"
+while_listening menu xdotool key shift+F10 Down
+xdotool key Escape
+check menuend
 while_listening caret xdotool key Down
 while_listening select xdotool key End shift+Home
 check close

@@ -24,6 +24,7 @@
 #include "platform/core/cp1250.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/win_control.h"
 
 // The ATK objects. Each stands for a control of the accessible tree, for an item of a list, or
@@ -34,6 +35,7 @@ struct OnirkaAccessible {
   AtkObject parent;
   TControl* control;  // null for the application, and once the control is gone
   int item;           // >= 0: this is item `item` of the list `control`
+  TMessageBox* box;   // a message box, its text or its button; null once it is closed
 };
 struct OnirkaAccessibleClass {
   AtkObjectClass parent;
@@ -119,7 +121,11 @@ class TBridge : public TAccessibleListener, public TLoopSource {
 
   void AccessibleChanged(TControl* control, TAccessibleEvent event) override;
   void AccessibleDestroyed(TControl* control) override;
+  void Changed(TControl* control, AtkObject* object, TKnown& known, TAccessibleEvent event);
   bool AccessibleKey(const TAccessibleKey& key) override;
+  void AccessibleBox(TMessageBox* box, bool shown) override;
+  // Closes a box that is still open (asked for through its button's action).
+  void CloseBox(TMessageBox* box);
   void Pass() override;
 
  private:
@@ -135,6 +141,15 @@ class TBridge : public TAccessibleListener, public TLoopSource {
   TApplication& application_;
   AtkObject* root_ = nullptr;
   std::unordered_map<TControl*, TKnown> known_;
+  // The open message boxes, each an alert with its text and its button, on top of the window.
+  struct TBox {
+    TMessageBox* box;
+    AtkObject* alert;
+    AtkObject* text;
+    AtkObject* button;
+  };
+  std::vector<TBox> boxes_;
+  bool revealed_ = false;  // the window's controls have shown since it was activated
   std::vector<std::function<void()>> deferred_;
   bool inPass_ = false;
   // Something was said on the bus or asked of the loop since GLib was last polled: its sources
@@ -181,6 +196,12 @@ AtkRole RoleOf(TAccessibleRole role) {
       return ATK_ROLE_PUSH_BUTTON;
     case TAccessibleRole::Label:
       return ATK_ROLE_LABEL;
+    case TAccessibleRole::PopupMenu:
+      return ATK_ROLE_POPUP_MENU;
+    case TAccessibleRole::MenuItem:
+      return ATK_ROLE_MENU_ITEM;
+    case TAccessibleRole::Separator:
+      return ATK_ROLE_SEPARATOR;
     case TAccessibleRole::None:
       break;
   }
@@ -205,14 +226,30 @@ uint32_t StatesOf(OnirkaAccessible* self) {
 
 // --- AtkObject ---
 
+// Controls whose children are items made on demand: the list and the popup menu.
+bool HasItems(OnirkaAccessible* self) {
+  if (self->control == nullptr || self->item >= 0) return false;
+  const TAccessibleRole role = self->control->AccessibleRole();
+  return role == TAccessibleRole::List || role == TAccessibleRole::PopupMenu;
+}
+
+// A message box's pieces say what they are without a control behind them.
+uint32_t BoxStates(AtkObject* object) {
+  switch (object->role) {
+    case ATK_ROLE_ALERT:
+      return asEnabled | asVisible | asShowing | asActive;
+    case ATK_ROLE_PUSH_BUTTON:
+      return asEnabled | asVisible | asShowing | asFocusable | asFocused;
+    default:
+      return asEnabled | asVisible | asShowing;
+  }
+}
+
 gint GetNChildren(AtkObject* object) {
   if (bridge == nullptr) return 0;
   OnirkaAccessible* self = Self(object);
   // A list's items are counted, not made: the list holds thousands.
-  if (self->control != nullptr && self->item < 0 &&
-      self->control->AccessibleRole() == TAccessibleRole::List) {
-    return std::max(0, self->control->AccessibleItemCount());
-  }
+  if (HasItems(self)) return std::max(0, self->control->AccessibleItemCount());
   return static_cast<gint>(bridge->Children(object).size());
 }
 
@@ -220,8 +257,7 @@ AtkObject* RefChild(AtkObject* object, gint index) {
   if (bridge == nullptr || index < 0) return nullptr;
   OnirkaAccessible* self = Self(object);
   // A list's items are made only when asked for, one by one: the list holds thousands.
-  if (self->control != nullptr && self->item < 0 &&
-      self->control->AccessibleRole() == TAccessibleRole::List) {
+  if (HasItems(self)) {
     if (index >= self->control->AccessibleItemCount()) return nullptr;
     AtkObject* item = bridge->ItemFor(self->control, index);
     return item != nullptr ? ATK_OBJECT(g_object_ref(item)) : nullptr;
@@ -243,11 +279,11 @@ gint GetIndexInParent(AtkObject* object) {
 AtkStateSet* RefStateSet(AtkObject* object) {
   AtkStateSet* set = atk_state_set_new();
   OnirkaAccessible* self = Self(object);
-  if (self->control == nullptr) {
+  if (self->control == nullptr && self->box == nullptr) {
     if (object->role != ATK_ROLE_APPLICATION) atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
     return set;
   }
-  const uint32_t states = StatesOf(self);
+  const uint32_t states = self->box != nullptr ? BoxStates(object) : StatesOf(self);
   for (const auto& [bit, state] : kStates) {
     if (states & bit) atk_state_set_add_state(set, state);
   }
@@ -287,6 +323,7 @@ void onirka_accessible_class_init(OnirkaAccessibleClass* klass) {
 void onirka_accessible_init(OnirkaAccessible* self) {
   self->control = nullptr;
   self->item = -1;
+  self->box = nullptr;
 }
 
 void onirka_text_class_init(OnirkaTextClass*) {}
@@ -645,8 +682,9 @@ void SelectionInit(AtkSelectionIface* iface) {
 
 // --- AtkAction (the buttons) ---
 
-gint GetNActions(AtkAction*) {
-  return 1;
+gint GetNActions(AtkAction* action) {
+  OnirkaAccessible* self = Self(action);
+  return self->control != nullptr || self->box != nullptr ? 1 : 0;
 }
 
 const gchar* GetActionName(AtkAction*, gint i) {
@@ -658,8 +696,20 @@ const gchar* GetLocalizedActionName(AtkAction*, gint i) {
 }
 
 gboolean DoAction(AtkAction* action, gint i) {
-  TControl* control = Self(action)->control;
-  if (i != 0 || control == nullptr || bridge == nullptr || !control->Showing()) return FALSE;
+  OnirkaAccessible* self = Self(action);
+  if (i != 0 || bridge == nullptr) return FALSE;
+  if (TMessageBox* box = self->box) {
+    bridge->Defer([box] { bridge->CloseBox(box); });
+    return TRUE;
+  }
+  TControl* control = self->control;
+  if (control == nullptr || !control->Showing()) return FALSE;
+  if (self->item >= 0) {
+    const int item = self->item;
+    if (!control->AccessibleItemEnabled(item)) return FALSE;
+    bridge->Defer([control, item] { control->AccessibleItemAction(item); });
+    return TRUE;
+  }
   bridge->Defer([control] { control->AccessibleAction(); });
   return TRUE;
 }
@@ -743,6 +793,17 @@ void RemoveKeyEventListener(guint id) {
 }
 
 void InstallUtil() {
+  // The bus bridge looks our signals up by their types' names as it starts ("AtkWindow" for
+  // window:activate): an interface whose signals were never made yet has none to find, and its
+  // events would never reach the bus.
+  for (GType type : {onirka_accessible_get_type(), onirka_text_get_type(), onirka_list_get_type(),
+                     onirka_button_get_type(), onirka_frame_get_type()}) {
+    g_type_class_unref(g_type_class_ref(type));
+  }
+  for (GType iface :
+       {ATK_TYPE_WINDOW, ATK_TYPE_TEXT, ATK_TYPE_SELECTION, ATK_TYPE_ACTION, ATK_TYPE_COMPONENT}) {
+    g_type_default_interface_unref(g_type_default_interface_ref(iface));
+  }
   auto* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
   util->get_root = GetRoot;
   util->get_toolkit_name = GetToolkitName;
@@ -773,6 +834,12 @@ TBridge::~TBridge() {
   }
   for (int fd : interruptPipe_) {
     if (fd >= 0) close(fd);
+  }
+  for (const TBox& box : boxes_) {
+    for (AtkObject* o : {box.button, box.text, box.alert}) {
+      Self(o)->box = nullptr;
+      g_object_unref(o);
+    }
   }
   for (auto& [control, known] : known_) {
     for (auto& [index, item] : known.items) {
@@ -861,6 +928,7 @@ AtkObject* TBridge::ObjectFor(TControl* control) {
       type = onirka_text_get_type();
       break;
     case TAccessibleRole::List:
+    case TAccessibleRole::PopupMenu:
       type = onirka_list_get_type();
       break;
     case TAccessibleRole::PushButton:
@@ -887,7 +955,11 @@ AtkObject* TBridge::ItemFor(TControl* list, int index) {
   TKnown& known = known_[list];
   auto it = known.items.find(index);
   if (it != known.items.end()) return it->second;
-  AtkObject* item = NewObject(onirka_accessible_get_type(), list, index, ATK_ROLE_LIST_ITEM);
+  const TAccessibleRole role = list->AccessibleItemRole(index);
+  // A menu's commands can be chosen through their action.
+  AtkObject* item = NewObject(
+      role == TAccessibleRole::MenuItem ? onirka_button_get_type() : onirka_accessible_get_type(),
+      list, index, RoleOf(role));
   atk_object_set_name(item, Utf8(list->AccessibleItem(index)).c_str());
   atk_object_set_parent(item, listObject);
   known.items[index] = item;
@@ -899,6 +971,13 @@ std::vector<AtkObject*> TBridge::Children(AtkObject* object) {
   OnirkaAccessible* self = Self(object);
   if (object == root_) {
     if (TForm* form = application_.MainForm()) children.push_back(ObjectFor(form));
+    for (const TBox& box : boxes_) children.push_back(box.alert);
+    return children;
+  }
+  if (self->box != nullptr) {
+    for (const TBox& box : boxes_) {
+      if (box.alert == object) children = {box.text, box.button};
+    }
     return children;
   }
   if (self->control == nullptr || self->item >= 0) return children;
@@ -957,6 +1036,25 @@ void TBridge::AccessibleChanged(TControl* control, TAccessibleEvent event) {
   AtkObject* object = ObjectFor(control);
   if (object == nullptr) return;
   TKnown& known = known_[control];
+  const bool wasShowing = (known.states & asShowing) != 0;
+  Changed(control, object, known, event);
+  // The splash ends and the controls appear: a screen reader hears the window again, as if it
+  // had just been activated, and then where the focus is.
+  TForm* form = control->Form();
+  if (!revealed_ && !wasShowing && (known.states & asShowing) && form != nullptr &&
+      form == application_.MainForm() && control->AccessibleRole() == TAccessibleRole::Entry &&
+      form->Active()) {
+    revealed_ = true;
+    g_signal_emit_by_name(ObjectFor(form), "activate");
+    if (TWinControl* focused = form->ActiveControl()) {
+      if (AccessibleStates(*focused) & asFocused) {
+        atk_object_notify_state_change(ObjectFor(focused), ATK_STATE_FOCUSED, TRUE);
+      }
+    }
+  }
+}
+
+void TBridge::Changed(TControl* control, AtkObject* object, TKnown& known, TAccessibleEvent event) {
   switch (event) {
     case TAccessibleEvent::FocusChanged:
       EmitStates(known, AccessibleStates(*control));
@@ -999,6 +1097,13 @@ void TBridge::AccessibleChanged(TControl* control, TAccessibleEvent event) {
       AtkObject* item = now >= 0 ? ItemFor(control, now) : nullptr;
       if (item != nullptr) atk_object_notify_state_change(item, ATK_STATE_SELECTED, TRUE);
       g_signal_emit_by_name(object, "selection-changed");
+      if (control->AccessibleRole() == TAccessibleRole::PopupMenu) {
+        // The chosen command has the keyboard, as in any menu.
+        if (auto it = known.items.find(before); it != known.items.end())
+          atk_object_notify_state_change(it->second, ATK_STATE_FOCUSED, FALSE);
+        if (item != nullptr) atk_object_notify_state_change(item, ATK_STATE_FOCUSED, TRUE);
+        break;
+      }
       if (item == nullptr) break;
       if (AccessibleStates(*control) & asFocused) {
         g_signal_emit_by_name(object, "active-descendant-changed", item);
@@ -1018,6 +1123,28 @@ void TBridge::AccessibleChanged(TControl* control, TAccessibleEvent event) {
     case TAccessibleEvent::StatesChanged:
       EmitStates(known, AccessibleStates(*control));
       break;
+    case TAccessibleEvent::PopupOpened: {
+      TForm* form = control->Form();
+      AtkObject* parent = form != nullptr ? ObjectFor(form) : nullptr;
+      if (parent != nullptr) {
+        atk_object_set_parent(object, parent);
+        g_signal_emit_by_name(parent, "children-changed::add",
+                              static_cast<gint>(Children(parent).size()) - 1, object);
+      }
+      known.selected = control->AccessibleSelectedItem();
+      known.states = 0;
+      EmitStates(known, AccessibleStates(*control));
+      break;
+    }
+    case TAccessibleEvent::PopupClosed: {
+      if (auto it = known.items.find(known.selected); it != known.items.end())
+        atk_object_notify_state_change(it->second, ATK_STATE_FOCUSED, FALSE);
+      known.selected = -1;
+      EmitStates(known, 0);
+      if (AtkObject* parent = object->accessible_parent)
+        g_signal_emit_by_name(parent, "children-changed::remove", -1, object);
+      break;
+    }
     case TAccessibleEvent::NameChanged:
       atk_object_set_name(object, Utf8(control->AccessibleName()).c_str());
       break;
@@ -1065,6 +1192,51 @@ void TBridge::Announce(const char* text) {
   if (from == nullptr) return;
   g_signal_emit_by_name(from, "announcement", text);
   atk_object_set_description(from, text);
+}
+
+// A box is an alert of its own, beside the window: its title as its name, its message as a
+// label inside it and its OK button, activated as it shows so that a screen reader reads it.
+void TBridge::AccessibleBox(TMessageBox* box, bool shown) {
+  dirty_ = true;
+  if (shown) {
+    TBox made{box, nullptr, nullptr, nullptr};
+    made.alert = NewObject(onirka_frame_get_type(), nullptr, -1, ATK_ROLE_ALERT);
+    made.text = NewObject(onirka_accessible_get_type(), nullptr, -1, ATK_ROLE_LABEL);
+    made.button = NewObject(onirka_button_get_type(), nullptr, -1, ATK_ROLE_PUSH_BUTTON);
+    for (AtkObject* o : {made.alert, made.text, made.button}) Self(o)->box = box;
+    atk_object_set_name(made.alert, Utf8(box->Title()).c_str());
+    atk_object_set_name(made.text, Utf8(box->Text()).c_str());
+    atk_object_set_name(made.button, "OK");
+    atk_object_set_parent(made.alert, root_);
+    atk_object_set_parent(made.text, made.alert);
+    atk_object_set_parent(made.button, made.alert);
+    boxes_.push_back(made);
+    g_signal_emit_by_name(root_, "children-changed::add",
+                          static_cast<gint>(Children(root_).size()) - 1, made.alert);
+    g_signal_emit_by_name(made.alert, "activate");
+    atk_object_notify_state_change(made.alert, ATK_STATE_ACTIVE, TRUE);
+    atk_object_notify_state_change(made.button, ATK_STATE_FOCUSED, TRUE);
+    return;
+  }
+  for (auto it = boxes_.begin(); it != boxes_.end(); ++it) {
+    if (it->box != box) continue;
+    const TBox gone = *it;
+    boxes_.erase(it);
+    g_signal_emit_by_name(gone.alert, "deactivate");
+    g_signal_emit_by_name(root_, "children-changed::remove", -1, gone.alert);
+    for (AtkObject* o : {gone.button, gone.text, gone.alert}) {
+      Self(o)->box = nullptr;
+      atk_object_notify_state_change(o, ATK_STATE_DEFUNCT, TRUE);
+      g_object_unref(o);
+    }
+    return;
+  }
+}
+
+void TBridge::CloseBox(TMessageBox* box) {
+  for (const TBox& open : boxes_) {
+    if (open.box == box) box->Close();
+  }
 }
 
 void TBridge::AccessibleDestroyed(TControl* control) {
