@@ -365,7 +365,7 @@ void TJvDisplayMemo::KeyDown(uint16_t& key, TShiftState shift) {
     CopyToClipboard();
     return;
   }
-  if (key == VK::F10 && (shift & ssShift) && popupMenu_ != nullptr) {
+  if (((key == VK::F10 && (shift & ssShift)) || key == VK::Apps) && popupMenu_ != nullptr) {
     popupMenu_->Popup(*this, kLeftMargin, 0);
     return;
   }

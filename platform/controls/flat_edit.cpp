@@ -381,12 +381,18 @@ void TFlatEdit::ClearSelection() {
   RestartBlink();
 }
 
-void TFlatEdit::DeleteKey(bool forward) {
+void TFlatEdit::DeleteKey(bool forward, bool word) {
   if (SelLength() == 0) {
     const int length = static_cast<int>(text_.size());
     if (forward ? caret_ >= length : caret_ <= 0) return;
-    Remember(forward ? ekDelete : ekBack);
-    anchor_ = forward ? caret_ + 1 : caret_ - 1;
+    if (word) {
+      // With Control: to the start of the next word, or back to the start of this one.
+      Remember(ekOther);
+      anchor_ = forward ? NextWordStart(caret_) : PreviousWordStart(caret_);
+    } else {
+      Remember(forward ? ekDelete : ekBack);
+      anchor_ = forward ? caret_ + 1 : caret_ - 1;
+    }
   } else {
     Remember(ekOther);
   }
@@ -471,11 +477,11 @@ void TFlatEdit::KeyDown(uint16_t& key, TShiftState shift) {
       if (extend) {
         CutToClipboard();
       } else {
-        DeleteKey(true);
+        DeleteKey(true, ctrl);
       }
       break;
     case VK::Back:
-      DeleteKey(false);
+      DeleteKey(false, ctrl);
       break;
     case VK::Insert:
       if (ctrl) CopyToClipboard();
@@ -501,8 +507,9 @@ void TFlatEdit::KeyDown(uint16_t& key, TShiftState shift) {
       if (!ctrl) return;
       Undo();
       break;
+    case VK::Apps:  // the Menu key, as Shift+F10
     case VK::F10:
-      if (!extend) return;
+      if (key == VK::F10 && !extend) return;
       ShowContextMenu(kFrame + kTextMargin - scroll_ +
                           TFontFace::For(Font()).TextWidth(
                               std::string_view(text_).substr(0, static_cast<size_t>(caret_))),

@@ -107,7 +107,7 @@ class TFlatEdit : public TWinControl {
   void Insert(const std::string& text, TEditKind kind);
   void MoveCaret(int position, bool extend);
   void DeleteSelection();
-  void DeleteKey(bool forward);
+  void DeleteKey(bool forward, bool word = false);
   void OfferSelection();
   void EditedWithoutKey();
   void PastePrimarySelection(int x);

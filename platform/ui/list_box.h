@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -91,4 +92,7 @@ class TListBox : public TWinControl {
   TListBorderStyle borderStyle_ = bsListSingle;
   bool selecting_ = false;
   TScrollBarPainter scrollBar_;
+  static constexpr uint64_t kTypeAheadPauseMs = 1000;
+  std::string typed_;  // the letters typed in quick succession, upper case
+  uint64_t typedAtMs_ = 0;
 };
