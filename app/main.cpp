@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
   RegisterScrollingText();
   // The first frame shows the picture alone: the text waits until it is up.
   TFontFace::SetDeferred(true);
+  // A start that fails says why in a box, which a screen reader must read too.
+  Application.BeforeFirstBox([] { StartAccessibilityBridge(Application); });
   Application.CreateForm(Form1);
   // A screen reader can wait for the first frame; the user looking at the window cannot.
   Application.AfterFirstFrame([] { StartAccessibilityBridge(Application); });

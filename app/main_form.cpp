@@ -115,7 +115,10 @@ void TForm1::szukKeyDown(TObject* sender, uint16_t& key, TShiftState) {
   if (key == VK::Return) szuklistClick(sender);
 }
 
-void TForm1::szukKeyUp(TObject* sender, uint16_t&, TShiftState) {
+void TForm1::szukKeyUp(TObject* sender, uint16_t& key, TShiftState) {
+  // Tab was pressed in another control and is released here: the field only took the focus,
+  // and the symbol chosen in the list stays chosen.
+  if (key == VK::Tab) return;
   const int count = szuklist->ItemCount();
   for (int i = 0; i < count; ++i) {
     if (ItemFits(szuklist->Item(i), szuk->Text())) {

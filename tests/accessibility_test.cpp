@@ -137,6 +137,23 @@ TEST_F(Accessibility, TypingReportsTheFieldTheSelectionAndTheDescription) {
   EXPECT_TRUE(recorder.Saw(Form1->szuklist, TAccessibleEvent::FocusChanged));
 }
 
+TEST_F(Accessibility, TabbingBackToTheFieldKeepsTheSymbolChosenInTheList) {
+  Reveal();
+  for (char c : std::string("KOT")) {
+    TypeText(std::string(1, c));
+    KeyEvent(TInputEvent::KeyUp, static_cast<uint16_t>(c));
+  }
+  const int found = Form1->szuklist->ItemIndex();
+  Press(VK::Tab);
+  ASSERT_TRUE(Form1->szuklist->Focused());
+  Press(VK::Down);
+  ASSERT_EQ(Form1->szuklist->ItemIndex(), found + 1);
+  Press(VK::Tab, ssShift);
+  ASSERT_TRUE(Form1->szuk->Focused());
+  EXPECT_EQ(Form1->szuklist->ItemIndex(), found + 1);
+  EXPECT_EQ(Form1->wyn->Text().find("OPIS: KOT\r\n"), std::string::npos);
+}
+
 TEST_F(Accessibility, MarqueeTicksAreNotNews) {
   Reveal();
   TRecorder recorder;

@@ -122,15 +122,20 @@ TEST_F(Desktop, TypingIntoTheListFindsTheNextSymbolWithThatLetter) {
   }
   EXPECT_EQ(Form1->wyn->Text().rfind("OPIS: " + list.Item(withK[1]), 0), 0u)
       << "the description follows";
-  // From the last one it goes round to the first.
+  // From the last one it goes round to the first. Letters typed in quick succession spell a
+  // prefix: after a pause each letter is a search of its own.
+  const int pauseMs = 1500;
   list.SetItemIndex(withK.back());
+  app.Backend().RunFor(pauseMs);
   TypeText("k");
   EXPECT_EQ(list.ItemIndex(), withK[0]);
   // Polish letters are letters like any other.
+  app.Backend().RunFor(pauseMs);
   TypeText("ż");
   EXPECT_EQ(Selected().substr(0, 1), Utf8ToCp1250("Ż"));
   // A letter nothing begins with changes nothing.
   const int before = list.ItemIndex();
+  app.Backend().RunFor(pauseMs);
   TypeText("q");
   EXPECT_EQ(list.ItemIndex(), before);
 }

@@ -357,6 +357,56 @@ const std::vector<TEditCase>& EditCases() {
        1,
        {}},
       {"undo of a paste", "KOT", 3, 3, {K('V', kCtrl), K('Z', kCtrl)}, "ek", "KOT", 3, 3, {}},
+      {"ctrl+backspace deletes back to the word's start",
+       "ALA MA KOTA",
+       9,
+       9,
+       {K(VK::Back, kCtrl)},
+       "",
+       "ALA MA TA",
+       7,
+       7,
+       {}},
+      {"ctrl+backspace after blanks takes them and the word before",
+       "ALA MA ",
+       7,
+       7,
+       {K(VK::Back, kCtrl)},
+       "",
+       "ALA ",
+       4,
+       4,
+       {}},
+      {"ctrl+delete deletes to the next word's start",
+       "ALA MA KOTA",
+       4,
+       4,
+       {K(VK::Delete, kCtrl)},
+       "",
+       "ALA KOTA",
+       4,
+       4,
+       {}},
+      {"ctrl+backspace over a selection deletes only it",
+       "ALA MA KOTA",
+       4,
+       6,
+       {K(VK::Back, kCtrl)},
+       "",
+       "ALA  KOTA",
+       4,
+       4,
+       {}},
+      {"a deleted word comes back with ctrl+z",
+       "ALA MA KOTA",
+       11,
+       11,
+       {K(VK::Back, kCtrl), K('Z', kCtrl)},
+       "",
+       "ALA MA KOTA",
+       11,
+       11,
+       {}},
       {"nothing to undo", "KOT", 1, 1, {K('Z', kCtrl)}, "", "KOT", 1, 1, {}},
   };
   return cases;
@@ -558,6 +608,16 @@ TEST_F(FieldMenu, GreysOutWhatCannotAct) {
     Press(VK::Escape);
     EXPECT_FALSE(Menu().IsOpen());
   }
+}
+
+TEST_F(FieldMenu, TheMenuKeyOpensItAsShiftF10Does) {
+  Start("KOT", 3, 3);
+  Press(VK::Apps);
+  ASSERT_TRUE(Menu().IsOpen());
+  EXPECT_EQ(Menu().HotIndex(), -1);
+  Press(VK::Escape);
+  EXPECT_FALSE(Menu().IsOpen());
+  EXPECT_EQ(Text(), "KOT");
 }
 
 TEST_F(FieldMenu, CommandsActAndTheListFollows) {

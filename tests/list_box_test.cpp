@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/cp1250.h"
 #include "platform/core/exceptions.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
@@ -160,6 +161,34 @@ TEST_F(ListBox, KeysMoveTheSelectionWithOneClickPerChange) {
     EXPECT_EQ(list->ItemIndex(), c.selected) << "from " << c.start << " key " << c.key;
     EXPECT_EQ(list->TopIndex(), c.top) << "from " << c.start << " key " << c.key;
     EXPECT_EQ(clicks, c.selected == c.start ? 0 : 1) << "from " << c.start << " key " << c.key;
+  }
+}
+
+// Letters typed quickly spell an item's start; after a pause a letter starts again; the same
+// letter again steps through the items it begins.
+TEST_F(ListBox, TypedLettersFindTheItemByItsStart) {
+  for (const char* item : {"KOŁO", "KOT", "KOTWICA", "SOSNA", "SOWA", "SÓL", "TABAKA"})
+    list->AddItem(Utf8ToCp1250(item));
+  list->SetFocus();
+  struct TCase {
+    const char* typed;
+    int pauseMs;  // before the letters
+    int selected;
+  };
+  const TCase cases[] = {
+      {"sow", 0, 4},   {"kot", 2000, 1}, {"w", 0, 2},    // KOTW: the prefix goes on
+      {"t", 2000, 6},  {"s", 2000, 3},   {"s", 100, 4},  // the same letter steps on
+      {"ss", 2000, 3}, {"x", 2000, 3},  // SÓL, then round to SOSNA; nothing fits x
+  };
+  int step = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(step++) + " " + c.typed);
+    app.Backend().RunFor(c.pauseMs);
+    for (const char* p = c.typed; *p != '\0'; ++p) {
+      TypeText(std::string(1, *p));
+      app.Backend().RunFor(100);
+    }
+    EXPECT_EQ(list->ItemIndex(), c.selected);
   }
 }
 

@@ -46,9 +46,10 @@ TAccessibleNode Describe(const TControl& control, int items) {
   const int taken = items < 0 ? count : std::min(count, items);
   for (int i = 0; i < taken; ++i) {
     TAccessibleNode item;
-    item.role = TAccessibleRole::ListItem;
+    item.role = control.AccessibleItemRole(i);
     item.name = Cp1250ToUtf8(control.AccessibleItem(i));
     item.states = AccessibleItemStates(control, i);
+    item.extents = AccessibleItemExtents(control, i);
     node.children.push_back(std::move(item));
   }
   return node;
@@ -57,6 +58,7 @@ struct TSeen {
   std::string name;
   std::string text;
   int caret = -1;
+  std::pair<int, int> selection;
   int selected = -1;
   int items = 0;
   uint32_t states = 0;
@@ -72,6 +74,7 @@ void Sync(const TControl& control) {
   now.name = control.AccessibleName();
   now.text = control.AccessibleText();
   now.caret = control.AccessibleCaret();
+  now.selection = control.AccessibleSelection();
   now.selected = control.AccessibleSelectedItem();
   now.items = control.AccessibleItemCount();
   now.states = AccessibleStates(control);
@@ -85,6 +88,12 @@ void Sync(const TControl& control) {
     if (before.items != now.items) NotifyAccessible(c, TAccessibleEvent::ItemsChanged);
     if (before.text != now.text) NotifyAccessible(c, TAccessibleEvent::TextChanged);
     if (before.caret != now.caret) NotifyAccessible(c, TAccessibleEvent::CaretMoved);
+    // A selection that stays empty while the caret moves is no news; one that grows, shrinks
+    // or goes away is.
+    const bool hadSelection = before.selection.first != before.selection.second;
+    const bool hasSelection = now.selection.first != now.selection.second;
+    if ((hadSelection || hasSelection) && before.selection != now.selection)
+      NotifyAccessible(c, TAccessibleEvent::TextSelectionChanged);
     if (before.selected != now.selected) NotifyAccessible(c, TAccessibleEvent::SelectionChanged);
   }
   for (TControl* child : AccessibleChildren(control)) Sync(*child);
@@ -112,6 +121,85 @@ void NotifyAccessible(TControl* control, TAccessibleEvent event) {
   if (Listeners().empty()) return;
   const std::vector<TAccessibleListener*> listeners = Listeners();
   for (TAccessibleListener* listener : listeners) listener->AccessibleChanged(control, event);
+}
+
+bool NotifyAccessibleKey(const TAccessibleKey& key) {
+  if (Listeners().empty()) return false;
+  const std::vector<TAccessibleListener*> listeners = Listeners();
+  bool consumed = false;
+  for (TAccessibleListener* listener : listeners) consumed |= listener->AccessibleKey(key);
+  return consumed;
+}
+
+uint32_t AccessibleKeysym(uint16_t key, uint32_t shift, const std::string& text, uint32_t keysym) {
+  if (keysym != 0) return keysym;
+  if (text.size() == 1 && static_cast<unsigned char>(text[0]) > ' ') {
+    // What it types names it: Latin-1 keysyms are the characters themselves, the rest are the
+    // Unicode keysyms.
+    const std::string utf8 = Cp1250ToUtf8(text);
+    char32_t code = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    if (p[0] < 0x80) {
+      code = p[0];
+    } else if ((p[0] & 0xE0) == 0xC0 && utf8.size() >= 2) {
+      code = ((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+    } else if ((p[0] & 0xF0) == 0xE0 && utf8.size() >= 3) {
+      code = ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+    }
+    if (code != 0) return code < 0x100 ? code : 0x01000000u | code;
+  }
+  const bool shifted = (shift & ssShift) != 0;
+  if (key >= 'A' && key <= 'Z') return shifted ? key : key + ('a' - 'A');
+  if (key >= '0' && key <= '9') return key;
+  if (key >= VK::F1 && key <= VK::F12) return 0xFFBEu + (key - VK::F1);
+  switch (key) {
+    case VK::Back:
+      return 0xFF08;  // BackSpace
+    case VK::Tab:
+      return shifted ? 0xFE20 : 0xFF09;  // ISO_Left_Tab, Tab
+    case VK::Return:
+      return 0xFF0D;
+    case VK::Escape:
+      return 0xFF1B;
+    case VK::Space:
+      return 0x20;
+    case VK::Prior:
+      return 0xFF55;
+    case VK::Next:
+      return 0xFF56;
+    case VK::End:
+      return 0xFF57;
+    case VK::Home:
+      return 0xFF50;
+    case VK::Left:
+      return 0xFF51;
+    case VK::Up:
+      return 0xFF52;
+    case VK::Right:
+      return 0xFF53;
+    case VK::Down:
+      return 0xFF54;
+    case VK::Insert:
+      return 0xFF63;
+    case VK::Delete:
+      return 0xFFFF;
+    case VK::Apps:
+      return 0xFF67;  // Menu
+    case VK::Shift:
+      return 0xFFE1;  // Shift_L
+    case VK::Control:
+      return 0xFFE3;  // Control_L
+    case VK::Menu:
+      return 0xFFE9;  // Alt_L
+    default:
+      return 0;
+  }
+}
+
+void NotifyAccessibleBox(TMessageBox* box, bool shown) {
+  if (Listeners().empty()) return;
+  const std::vector<TAccessibleListener*> listeners = Listeners();
+  for (TAccessibleListener* listener : listeners) listener->AccessibleBox(box, shown);
 }
 
 void NotifyAccessibleDestroyed(TControl* control) {
@@ -144,7 +232,9 @@ uint32_t AccessibleStates(const TControl& control) {
   if (control.Showing() && windowShown) states |= asShowing;
   if (const auto* win = dynamic_cast<const TWinControl*>(&control)) {
     if (win->AcceptsFocus()) states |= asFocusable;
-    if (win->Focused() && form != nullptr && form->Active()) states |= asFocused;
+    // An open menu has the keyboard: the control under it has the focus back once it closes.
+    if (win->Focused() && form != nullptr && form->Active() && form->PopupMenu() == nullptr)
+      states |= asFocused;
   }
   switch (control.AccessibleRole()) {
     case TAccessibleRole::Frame:
@@ -156,6 +246,16 @@ uint32_t AccessibleStates(const TControl& control) {
     case TAccessibleRole::Text:
       states |= asReadOnly | asMultiLine;
       break;
+    case TAccessibleRole::List:
+      states |= asManagesDescendants;
+      break;
+    case TAccessibleRole::PopupMenu:
+      // Open with no command chosen yet, the menu itself has the keyboard.
+      if (control.Showing() && control.AccessibleSelectedItem() < 0 && form != nullptr &&
+          form->Active()) {
+        states |= asFocusable | asFocused;
+      }
+      break;
     default:
       break;
   }
@@ -163,9 +263,20 @@ uint32_t AccessibleStates(const TControl& control) {
 }
 
 uint32_t AccessibleItemStates(const TControl& list, int index) {
-  uint32_t states = asEnabled | asVisible | asSelectable;
+  uint32_t states = asSelectable;
+  if (list.AccessibleItemEnabled(index)) states |= asEnabled;
   if (list.AccessibleSelectedItem() == index) states |= asSelected;
-  if (AccessibleStates(list) & asShowing) states |= asShowing;
+  // A menu's chosen command has the keyboard.
+  if (list.AccessibleRole() == TAccessibleRole::PopupMenu &&
+      list.AccessibleSelectedItem() == index && list.Form() != nullptr && list.Form()->Active()) {
+    states |= asFocusable | asFocused;
+  }
+  // Only the rows on the screen are visible: a screen reader that trusts this (for a hit test,
+  // for flat review) must not take the thousands scrolled away for what the user sees.
+  if (!list.AccessibleItemRect(index).IsEmpty()) {
+    states |= asVisible;
+    if (AccessibleStates(list) & asShowing) states |= asShowing;
+  }
   return states;
 }
 
@@ -178,6 +289,20 @@ TRect AccessibleExtents(const TControl& control) {
     origin.Y += window.Y;
   }
   return Bounds(origin.X, origin.Y, control.Width(), control.Height());
+}
+
+TRect AccessibleItemExtents(const TControl& list, int index) {
+  const TRect r = list.AccessibleItemRect(index);
+  if (r.IsEmpty()) return {};
+  const TRect control = AccessibleExtents(list);
+  return r.Offset(control.Left, control.Top);
+}
+
+TRect AccessibleCharExtents(TControl& control, int offset) {
+  const TRect r = control.AccessibleCharRect(offset);
+  if (r.IsEmpty()) return {};
+  const TRect origin = AccessibleExtents(control);
+  return r.Offset(origin.Left, origin.Top);
 }
 
 const TAccessibleNode* TAccessibleNode::Find(TAccessibleRole wanted,
@@ -211,6 +336,12 @@ const char* AccessibleRoleName(TAccessibleRole role) {
       return "push button";
     case TAccessibleRole::Label:
       return "label";
+    case TAccessibleRole::PopupMenu:
+      return "popup menu";
+    case TAccessibleRole::MenuItem:
+      return "menu item";
+    case TAccessibleRole::Separator:
+      return "separator";
   }
   return "unknown";
 }

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/geometry.h"
 
 class TControl;
 class TForm;
+class TMessageBox;
 
 // What assistive technology (a screen reader) is told about the window: a tree of the controls
 // that mean something to a user, with their roles, names, states and places on the screen.
@@ -23,6 +25,9 @@ enum class TAccessibleRole {
   Text,
   PushButton,
   Label,
+  PopupMenu,
+  MenuItem,
+  Separator,
 };
 
 enum TAccessibleState : uint32_t {
@@ -38,6 +43,8 @@ enum TAccessibleState : uint32_t {
   asSingleLine = 1u << 9,
   asMultiLine = 1u << 10,
   asActive = 1u << 11,
+  // Its children are too many to watch one by one: what is selected is told as it changes.
+  asManagesDescendants = 1u << 12,
 };
 
 enum class TAccessibleEvent {
@@ -50,6 +57,19 @@ enum class TAccessibleEvent {
   ItemsChanged,      // a list's items are different
   StatesChanged,     // shown, hidden, enabled or disabled
   NameChanged,
+  TextSelectionChanged,  // an edit's selected text is another one
+  PopupOpened,           // a popup menu opened over its window
+  PopupClosed,
+};
+
+// A key pressed or released, as assistive technology hears it before the window does.
+struct TAccessibleKey {
+  bool press = true;
+  uint32_t keysym = 0;  // the X keysym, derived from the key and its text where none came
+  uint16_t key = 0;     // the virtual key
+  uint32_t shift = 0;   // TShiftState
+  std::string text;     // what the key types (cp1250), empty for keys that type nothing
+  uint64_t timeMs = 0;
 };
 
 class TAccessibleListener {
@@ -58,6 +78,10 @@ class TAccessibleListener {
   virtual void AccessibleChanged(TControl* control, TAccessibleEvent event) = 0;
   // The control is going away: forget it.
   virtual void AccessibleDestroyed(TControl* control) = 0;
+  // A key, before any window sees it; true stops it there.
+  virtual bool AccessibleKey(const TAccessibleKey&) { return false; }
+  // A message box, a window of its own outside the forms, was shown or is closing.
+  virtual void AccessibleBox(TMessageBox*, bool) {}
 };
 
 void AddAccessibleListener(TAccessibleListener* listener);
@@ -66,6 +90,12 @@ void RemoveAccessibleListener(TAccessibleListener* listener);
 void NotifyAccessible(TControl* control, TAccessibleEvent event);
 void NotifyAccessibleDestroyed(TControl* control);
 bool AccessibleListening();
+// Hands a key event to the listeners; true when one of them consumed it.
+bool NotifyAccessibleKey(const TAccessibleKey& key);
+void NotifyAccessibleBox(TMessageBox* box, bool shown);
+// The X keysym of a key event: the backend's where it gave one, else derived from the virtual
+// key, the shift state and what the key types.
+uint32_t AccessibleKeysym(uint16_t key, uint32_t shift, const std::string& text, uint32_t keysym);
 // Compares what a form's tree shows with what it showed at the last call and reports the
 // differences. The message loop calls it after every event, so controls need not report each
 // change of their text or selection themselves; the first call only takes note.
@@ -82,6 +112,10 @@ uint32_t AccessibleStates(const TControl& control);
 uint32_t AccessibleItemStates(const TControl& list, int index);
 // The control's rectangle on the screen.
 TRect AccessibleExtents(const TControl& control);
+// Item `index` of a list on the screen; empty while it is scrolled out of view.
+TRect AccessibleItemExtents(const TControl& list, int index);
+// Character `offset` of a control's text on the screen; empty where it has no place.
+TRect AccessibleCharExtents(TControl& control, int offset);
 
 // A snapshot of a form's tree, as a screen reader would walk it. Texts are UTF-8.
 struct TAccessibleNode {

@@ -94,11 +94,82 @@ void TJvDisplayMemo::SetText(const std::string& text) {
   text_ = text;
   topLine_ = 0;
   scrollX_ = 0;
+  caret_ = 0;
   LayoutChanged();
 }
 
 std::string TJvDisplayMemo::AccessibleText() const {
   return WithLfLineEnds(text_);
+}
+
+// Each shown line is a piece of the text, and a paragraph's last line is followed by its line
+// break: walking the lines over the text finds where each starts.
+std::vector<int> TJvDisplayMemo::AccessibleLineStarts() {
+  EnsureLayout();
+  const std::string text = AccessibleText();
+  std::vector<int> starts;
+  starts.reserve(lines_.size());
+  size_t at = 0;
+  for (const std::string& line : lines_) {
+    starts.push_back(static_cast<int>(std::min(at, text.size())));
+    at += line.size();
+    if (at < text.size() && text[at] == '\n') ++at;
+  }
+  if (starts.empty()) starts.push_back(0);
+  return starts;
+}
+
+int TJvDisplayMemo::CaretLine(int offset, int& column) {
+  const std::vector<int> starts = AccessibleLineStarts();
+  const auto next = std::upper_bound(starts.begin(), starts.end(), offset);
+  const int line = static_cast<int>(next - starts.begin()) - 1;
+  column = offset - starts[static_cast<size_t>(std::max(0, line))];
+  return std::max(0, line);
+}
+
+TRect TJvDisplayMemo::AccessibleCharRect(int offset) {
+  const int length = static_cast<int>(AccessibleText().size());
+  if (offset < 0 || offset >= length) return {};
+  int column = 0;
+  const int line = CaretLine(offset, column);
+  TFontFace& face = TFontFace::For(Font());
+  const std::string& shown = lines_[static_cast<size_t>(line)];
+  const int lineHeight = LineHeight();
+  const TRect area = TextRect();
+  const int x = area.Left + kLeftMargin - scrollX_ +
+                face.TextWidth(std::string_view(shown).substr(
+                    0, std::min(shown.size(), static_cast<size_t>(column))));
+  // A line break has no glyph: it takes a narrow place at the end of its line.
+  const int advance =
+      static_cast<size_t>(column) < shown.size()
+          ? face.Glyph(static_cast<unsigned char>(shown[static_cast<size_t>(column)])).advance
+          : 1;
+  const int y = area.Top + (line - topLine_) * lineHeight;
+  return {x, y, x + std::max(1, advance), y + lineHeight};
+}
+
+bool TJvDisplayMemo::AccessibleSetSelection(int start, int end) {
+  const int length = static_cast<int>(AccessibleText().size());
+  // No text can be selected here: only the caret can be placed.
+  if (start != end || start < 0 || start > length) return false;
+  caret_ = start;
+  int column = 0;
+  const int line = CaretLine(caret_, column);
+  if (line < topLine_ || line >= topLine_ + PageLines()) SetTopLine(line);
+  return true;
+}
+
+void TJvDisplayMemo::MoveCaretToLine(int line, int column) {
+  const std::vector<int> starts = AccessibleLineStarts();
+  const int last = static_cast<int>(starts.size()) - 1;
+  line = std::clamp(line, 0, last);
+  const int length = static_cast<int>(AccessibleText().size());
+  const int start = starts[static_cast<size_t>(line)];
+  // The column stays on its line: past a short line's end it stops before the line break.
+  int end = line < last ? starts[static_cast<size_t>(line + 1)] : length;
+  if (line < last && end > start && AccessibleText()[static_cast<size_t>(end - 1)] == '\n') --end;
+  if (line < last && end > start && end == starts[static_cast<size_t>(line + 1)]) --end;
+  caret_ = std::clamp(start + column, start, std::max(start, end));
 }
 
 void TJvDisplayMemo::SetLines(const std::vector<std::string>& lines) {
@@ -289,11 +360,12 @@ void TJvDisplayMemo::CopyToClipboard() {
 void TJvDisplayMemo::KeyDown(uint16_t& key, TShiftState shift) {
   TWinControl::KeyDown(key, shift);
   const bool ctrl = (shift & ssCtrl) != 0;
+  MoveCaret(key, ctrl);
   if (ctrl && (key == 'C' || key == VK::Insert)) {
     CopyToClipboard();
     return;
   }
-  if (key == VK::F10 && (shift & ssShift) && popupMenu_ != nullptr) {
+  if (((key == VK::F10 && (shift & ssShift)) || key == VK::Apps) && popupMenu_ != nullptr) {
     popupMenu_->Popup(*this, kLeftMargin, 0);
     return;
   }
@@ -321,6 +393,50 @@ void TJvDisplayMemo::KeyDown(uint16_t& key, TShiftState shift) {
       break;
     case VK::Right:
       ScrollSideways(1);
+      break;
+    default:
+      break;
+  }
+}
+
+// The caret follows the keys that scroll, as it would in a pane that showed it; it stays on
+// the lines that show.
+void TJvDisplayMemo::MoveCaret(uint16_t key, bool ctrl) {
+  const int length = static_cast<int>(AccessibleText().size());
+  int column = 0;
+  const int line = CaretLine(caret_, column);
+  switch (key) {
+    case VK::Left:
+      caret_ = std::max(0, caret_ - 1);
+      break;
+    case VK::Right:
+      caret_ = std::min(length, caret_ + 1);
+      break;
+    case VK::Up:
+      MoveCaretToLine(line - 1, column);
+      break;
+    case VK::Down:
+      MoveCaretToLine(line + 1, column);
+      break;
+    case VK::Prior:
+      MoveCaretToLine(line - PageLines(), column);
+      break;
+    case VK::Next:
+      MoveCaretToLine(line + PageLines(), column);
+      break;
+    case VK::Home:
+      if (ctrl) {
+        caret_ = 0;
+      } else {
+        MoveCaretToLine(line, 0);
+      }
+      break;
+    case VK::End:
+      if (ctrl) {
+        caret_ = length;
+      } else {
+        MoveCaretToLine(line, length);
+      }
       break;
     default:
       break;

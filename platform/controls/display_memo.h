@@ -60,6 +60,12 @@ class TJvDisplayMemo : public TWinControl {
   TAccessibleRole AccessibleRole() const override { return TAccessibleRole::Text; }
   // The text with its line breaks as single LFs.
   std::string AccessibleText() const override;
+  // The pane shows no caret, but a screen reader reads from one: it is kept for it alone.
+  int AccessibleCaret() const override { return Focused() ? caret_ : -1; }
+  std::pair<int, int> AccessibleSelection() const override { return {caret_, caret_}; }
+  bool AccessibleSetSelection(int start, int end) override;
+  std::vector<int> AccessibleLineStarts() override;
+  TRect AccessibleCharRect(int offset) override;
   void Paint(TCanvas& canvas) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
@@ -88,6 +94,10 @@ class TJvDisplayMemo : public TWinControl {
   void EnsureLayout();
   void SyncScrollBar();
   void ScrollSideways(int columns);
+  // The line holding an offset of AccessibleText, and the column in it.
+  int CaretLine(int offset, int& column);
+  void MoveCaretToLine(int line, int column);
+  void MoveCaret(uint16_t key, bool ctrl);
 
   std::string text_;
   bool wordWrap_ = true;
@@ -95,6 +105,7 @@ class TJvDisplayMemo : public TWinControl {
   TMemoBorderStyle borderStyle_ = bsMemoSingle;
   int topLine_ = 0;
   int scrollX_ = 0;
+  int caret_ = 0;  // in AccessibleText
   // The wrapped lines and what they were made for; a paint reuses them.
   std::vector<std::string> lines_;
   bool layoutValid_ = false;

@@ -381,12 +381,18 @@ void TFlatEdit::ClearSelection() {
   RestartBlink();
 }
 
-void TFlatEdit::DeleteKey(bool forward) {
+void TFlatEdit::DeleteKey(bool forward, bool word) {
   if (SelLength() == 0) {
     const int length = static_cast<int>(text_.size());
     if (forward ? caret_ >= length : caret_ <= 0) return;
-    Remember(forward ? ekDelete : ekBack);
-    anchor_ = forward ? caret_ + 1 : caret_ - 1;
+    if (word) {
+      // With Control: to the start of the next word, or back to the start of this one.
+      Remember(ekOther);
+      anchor_ = forward ? NextWordStart(caret_) : PreviousWordStart(caret_);
+    } else {
+      Remember(forward ? ekDelete : ekBack);
+      anchor_ = forward ? caret_ + 1 : caret_ - 1;
+    }
   } else {
     Remember(ekOther);
   }
@@ -471,11 +477,11 @@ void TFlatEdit::KeyDown(uint16_t& key, TShiftState shift) {
       if (extend) {
         CutToClipboard();
       } else {
-        DeleteKey(true);
+        DeleteKey(true, ctrl);
       }
       break;
     case VK::Back:
-      DeleteKey(false);
+      DeleteKey(false, ctrl);
       break;
     case VK::Insert:
       if (ctrl) CopyToClipboard();
@@ -501,8 +507,9 @@ void TFlatEdit::KeyDown(uint16_t& key, TShiftState shift) {
       if (!ctrl) return;
       Undo();
       break;
+    case VK::Apps:  // the Menu key, as Shift+F10
     case VK::F10:
-      if (!extend) return;
+      if (key == VK::F10 && !extend) return;
       ShowContextMenu(kFrame + kTextMargin - scroll_ +
                           TFontFace::For(Font()).TextWidth(
                               std::string_view(text_).substr(0, static_cast<size_t>(caret_))),
@@ -517,6 +524,26 @@ void TFlatEdit::KeyDown(uint16_t& key, TShiftState shift) {
 void TFlatEdit::KeyPress(char& key) {
   TWinControl::KeyPress(key);
   if (static_cast<unsigned char>(key) >= 0x20 && key != 0x7F) Insert(std::string(1, key), ekTyping);
+}
+
+bool TFlatEdit::AccessibleSetSelection(int start, int end) {
+  const int length = static_cast<int>(text_.size());
+  if (start < 0 || end < 0 || start > length || end > length) return false;
+  SetSelection(start, end);
+  return true;
+}
+
+// Where the character is drawn, as Paint places it; characters scrolled out of the field have
+// their places outside it.
+TRect TFlatEdit::AccessibleCharRect(int offset) {
+  if (offset < 0 || offset >= static_cast<int>(text_.size())) return {};
+  TFontFace& face = TFontFace::For(Font());
+  const int x = kFrame + kTextMargin - scroll_ +
+                face.TextWidth(std::string_view(text_).substr(0, static_cast<size_t>(offset)));
+  const int advance =
+      face.Glyph(static_cast<unsigned char>(text_[static_cast<size_t>(offset)])).advance;
+  const int y = kFrame + (Height() - 2 * kFrame - face.CellHeight()) / 2;
+  return {x, y, x + std::max(1, advance), y + face.CellHeight()};
 }
 
 void TFlatEdit::Paint(TCanvas& canvas) {

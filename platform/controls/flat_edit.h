@@ -66,7 +66,12 @@ class TFlatEdit : public TWinControl {
   void Loaded() override;
   TAccessibleRole AccessibleRole() const override { return TAccessibleRole::Entry; }
   std::string AccessibleText() const override { return text_; }
-  int AccessibleCaret() const override { return SelStart(); }
+  int AccessibleCaret() const override { return caret_; }
+  std::pair<int, int> AccessibleSelection() const override {
+    return {SelStart(), SelStart() + SelLength()};
+  }
+  bool AccessibleSetSelection(int start, int end) override;
+  TRect AccessibleCharRect(int offset) override;
   void Paint(TCanvas& canvas) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
@@ -102,7 +107,7 @@ class TFlatEdit : public TWinControl {
   void Insert(const std::string& text, TEditKind kind);
   void MoveCaret(int position, bool extend);
   void DeleteSelection();
-  void DeleteKey(bool forward);
+  void DeleteKey(bool forward, bool word = false);
   void OfferSelection();
   void EditedWithoutKey();
   void PastePrimarySelection(int x);

@@ -165,6 +165,26 @@ void TApplication::Dispatch(const TInputEvent& event) {
       mainForm_->Window() != nullptr && event.window == mainForm_->Window()->Id()) {
     minimized_ = false;
   }
+  // Assistive technology hears every key before the windows do, and may keep it (a screen
+  // reader's own commands); the text a kept key would type is kept with it.
+  if (event.kind == TInputEvent::KeyDown || event.kind == TInputEvent::KeyUp) {
+    if (event.kind == TInputEvent::KeyDown) keyConsumed_ = false;
+    if (AccessibleListening()) {
+      TAccessibleKey key;
+      key.press = event.kind == TInputEvent::KeyDown;
+      key.key = event.key;
+      key.shift = static_cast<uint32_t>(event.shift);
+      key.text = event.text;
+      key.keysym = AccessibleKeysym(event.key, key.shift, event.text, event.keysym);
+      key.timeMs = backend_->NowMs();
+      if (NotifyAccessibleKey(key)) {
+        if (key.press) keyConsumed_ = true;
+        return;
+      }
+    }
+  } else if (event.kind == TInputEvent::Text && keyConsumed_) {
+    return;
+  }
   auto& boxes = boxes_;
   if (!boxes.empty()) {
     TMessageBox* top = boxes.back();
@@ -227,10 +247,17 @@ void TApplication::ShowException(const std::string& message) {
     return;
   }
   TMessageBox& box = *shown;
+  if (beforeFirstBox_) {
+    std::function<void()> task = std::move(beforeFirstBox_);
+    beforeFirstBox_ = nullptr;
+    task();
+  }
   auto& boxes = boxes_;
   boxes.push_back(&box);
+  if (!box.Done()) NotifyAccessibleBox(&box, true);
   // The box's own loop: timers keep ticking and windows keep painting while it is open.
   while (!box.Done() && !terminated_) HandleMessage(INT_MAX);
+  NotifyAccessibleBox(&box, false);
   boxes.pop_back();
   if (mainForm_ != nullptr && mainForm_->Window() != nullptr && !minimized_) {
     mainForm_->Window()->Raise();

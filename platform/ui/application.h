@@ -83,6 +83,8 @@ class TApplication {
   // Runs once, right after the main form's first frame is on the screen: for work that the
   // first frame does not need.
   void AfterFirstFrame(std::function<void()> task) { afterFirstFrame_ = std::move(task); }
+  // Runs once, right before the first message box shows, which may come before any window.
+  void BeforeFirstBox(std::function<void()> task) { beforeFirstBox_ = std::move(task); }
 
   void RegisterTimer(TTimer* timer);
   void UnregisterTimer(TTimer* timer);
@@ -100,9 +102,11 @@ class TApplication {
   std::vector<TTimer*> timers_;
   bool terminated_ = false;
   bool minimized_ = false;
+  bool keyConsumed_ = false;  // the last key pressed was kept by assistive technology
   std::vector<TMessageBox*> boxes_;
   std::vector<TLoopSource*> sources_;
   std::function<void()> afterFirstFrame_;
+  std::function<void()> beforeFirstBox_;
 };
 
 extern TApplication Application;

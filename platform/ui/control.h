@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/accessibility/accessible.h"
 #include "platform/graphics/canvas.h"
@@ -102,6 +104,22 @@ class TControl : public TComponent {
   virtual void AccessibleSelectItem(int) {}
   // Does what a click does; false when the control has no such action.
   virtual bool AccessibleAction() { return false; }
+  // Where each line of AccessibleText starts, the lines being those shown on the screen.
+  virtual std::vector<int> AccessibleLineStarts() { return {0}; }
+  // Character `offset`'s rectangle in client co-ordinates; empty where it has none.
+  virtual TRect AccessibleCharRect(int) { return {}; }
+  // The selected characters [first, second); equal when nothing is selected.
+  virtual std::pair<int, int> AccessibleSelection() const { return {0, 0}; }
+  // Moves the caret, or selects; false where the control has no caret or the place is invalid.
+  virtual bool AccessibleSetSelection(int, int) { return false; }
+  // Item `index`'s rectangle in client co-ordinates; empty while it is not on the screen.
+  virtual TRect AccessibleItemRect(int) const { return {}; }
+  // The item under a point of the client area, or -1.
+  virtual int AccessibleItemAt(int, int) const { return -1; }
+  virtual TAccessibleRole AccessibleItemRole(int) const { return TAccessibleRole::ListItem; }
+  virtual bool AccessibleItemEnabled(int) const { return true; }
+  // Does what a click on the item does; false when it cannot act.
+  virtual bool AccessibleItemAction(int) { return false; }
 
  protected:
   virtual void FontChanged();

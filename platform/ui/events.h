@@ -38,5 +38,6 @@ using TTextEvent = std::function<void(TObject* sender, const std::string& text)>
 namespace VK {
 constexpr uint16_t Back = 8, Tab = 9, Return = 13, Shift = 16, Control = 17, Menu = 18, Escape = 27,
                    Space = 32, Prior = 33, Next = 34, End = 35, Home = 36, Left = 37, Up = 38,
-                   Right = 39, Down = 40, Insert = 45, Delete = 46, F4 = 115, F10 = 121;
+                   Right = 39, Down = 40, Insert = 45, Delete = 46, Apps = 93, F1 = 112, F4 = 115,
+                   F10 = 121, F12 = 123;
 }

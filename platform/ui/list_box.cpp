@@ -5,6 +5,7 @@
 #include "platform/core/cp1250.h"
 #include "platform/core/exceptions.h"
 #include "platform/graphics/font_engine.h"
+#include "platform/ui/application.h"
 #include "platform/ui/form.h"
 
 namespace {
@@ -68,6 +69,15 @@ TRect TListBox::RowRect(int index) const {
   const TRect rows = RowsRect();
   const int top = rows.Top + (index - topIndex_) * itemHeight_;
   return {rows.Left, top, rows.Right, top + itemHeight_};
+}
+
+// A row scrolled out of view has no place; one cut by the bottom edge has the part that shows.
+TRect TListBox::AccessibleItemRect(int index) const {
+  if (index < topIndex_ || index >= ItemCount() || !Showing()) return {};
+  const TRect rows = RowsRect();
+  const TRect row = RowRect(index);
+  if (row.Top >= rows.Bottom) return {};
+  return {row.Left, row.Top, row.Right, std::min(row.Bottom, rows.Bottom)};
 }
 
 int TListBox::PageRows() const {
@@ -318,18 +328,33 @@ void TListBox::KeyDown(uint16_t& key, TShiftState shift) {
 
 // A typed character selects the next item that begins with it, whatever its case, going round
 // past the end.
+// Letters typed in quick succession spell the start of an item ("sow" finds SOWA); after a
+// pause the next letter starts again. The same letter typed again and again steps through the
+// items that begin with it.
 void TListBox::KeyPress(char& key) {
   TWinControl::KeyPress(key);
   if (static_cast<unsigned char>(key) < 0x20 || ItemCount() == 0) return;
-  const std::string typed = AnsiUpperCase(std::string_view(&key, 1));
+  const uint64_t now = Application.HasBackend() ? Application.Backend().NowMs() : 0;
+  if (typed_.empty() || now - typedAtMs_ > kTypeAheadPauseMs) typed_.clear();
+  typedAtMs_ = now;
+  typed_ += AnsiUpperCase(std::string_view(&key, 1));
+  const bool repeated =
+      typed_.size() > 1 && typed_.find_first_not_of(typed_[0]) == std::string::npos;
   const int count = ItemCount();
-  const int start = itemIndex_ < 0 ? 0 : itemIndex_ + 1;
-  for (int step = 0; step < count; ++step) {
-    const int index = (start + step) % count;
-    const std::string& item = items_[static_cast<size_t>(index)];
-    if (!item.empty() && AnsiUpperCase(std::string_view(item).substr(0, 1)) == typed) {
-      SelectByUser(index);
-      return;
+  auto find = [&](const std::string& prefix, int start) {
+    for (int step = 0; step < count; ++step) {
+      const int index = (start + step) % count;
+      const std::string& item = items_[static_cast<size_t>(index)];
+      if (item.size() >= prefix.size() &&
+          AnsiUpperCase(std::string_view(item).substr(0, prefix.size())) == prefix) {
+        return index;
+      }
     }
-  }
+    return -1;
+  };
+  // A longer prefix may still fit the item already selected; a first letter moves on from it.
+  const int from = itemIndex_ < 0 ? 0 : itemIndex_ + (typed_.size() == 1 ? 1 : 0);
+  int index = find(typed_, from % count);
+  if (index < 0 && repeated) index = find(typed_.substr(0, 1), (itemIndex_ + 1) % count);
+  if (index >= 0 && index != itemIndex_) SelectByUser(index);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ class TListBox : public TWinControl {
   int AccessibleSelectedItem() const override { return itemIndex_; }
   // Selects as the user would, with OnClick.
   void AccessibleSelectItem(int index) override;
+  TRect AccessibleItemRect(int index) const override;
+  int AccessibleItemAt(int x, int y) const override { return Showing() ? ItemAtPos(x, y) : -1; }
   void Paint(TCanvas& canvas) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
@@ -89,4 +92,7 @@ class TListBox : public TWinControl {
   TListBorderStyle borderStyle_ = bsListSingle;
   bool selecting_ = false;
   TScrollBarPainter scrollBar_;
+  static constexpr uint64_t kTypeAheadPauseMs = 1000;
+  std::string typed_;  // the letters typed in quick succession, upper case
+  uint64_t typedAtMs_ = 0;
 };

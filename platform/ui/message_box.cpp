@@ -93,7 +93,7 @@ void DrawStopIcon(TCanvas& canvas, int left, int top) {
 
 TMessageBox::TMessageBox(TBackend& backend, const std::string& title, const std::string& text,
                          const TBitmap* icon)
-    : text_(text) {
+    : title_(title), text_(text) {
   buffer_.SetSize(1, 1);
   TCanvas& canvas = buffer_.Canvas();
   canvas.Font().Assign(DialogFont());

@@ -16,6 +16,10 @@ class TMessageBox {
   uint32_t WindowId() const { return window_ != nullptr ? window_->Id() : 0; }
   bool Done() const { return done_; }
   void HandleEvent(const TInputEvent& event);
+  const std::string& Title() const { return title_; }
+  const std::string& Text() const { return text_; }
+  // Ends the box as its OK button does.
+  void Close() { done_ = true; }
 
  private:
   void Paint();
@@ -24,6 +28,7 @@ class TMessageBox {
   // The message as shown: wrapped to the box and cut to the screen.
   std::vector<std::string> Lines(TCanvas& canvas) const;
 
+  std::string title_;
   std::string text_;
   int maxTextWidth_ = 0;
   size_t maxLines_ = 1;

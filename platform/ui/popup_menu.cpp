@@ -94,10 +94,40 @@ void TPopupMenu::Popup(TControl& invoker, int x, int y) {
   open_ = true;
   SetVisible(true);
   form->SetPopupMenu(this);
+  NotifyAccessible(this, TAccessibleEvent::PopupOpened);
+}
+
+std::string TPopupMenu::AccessibleItem(int index) const {
+  if (index < 0 || index >= ItemCount()) return {};
+  std::string caption = Item(index).caption;
+  // "&" marks the accelerator in a caption; a screen reader says the words.
+  std::erase(caption, '&');
+  return caption;
+}
+
+TAccessibleRole TPopupMenu::AccessibleItemRole(int index) const {
+  return index >= 0 && index < ItemCount() && Item(index).IsSeparator() ? TAccessibleRole::Separator
+                                                                        : TAccessibleRole::MenuItem;
+}
+
+bool TPopupMenu::AccessibleItemEnabled(int index) const {
+  return index >= 0 && index < ItemCount() && Item(index).enabled && !Item(index).IsSeparator();
+}
+
+bool TPopupMenu::AccessibleItemAction(int index) {
+  if (!open_ || !AccessibleItemEnabled(index)) return false;
+  Choose(index);
+  return true;
+}
+
+TRect TPopupMenu::AccessibleItemRect(int index) const {
+  if (!open_ || index < 0 || index >= ItemCount()) return {};
+  return const_cast<TPopupMenu*>(this)->ItemRect(index);
 }
 
 void TPopupMenu::CloseUp() {
   if (!open_) return;
+  NotifyAccessible(this, TAccessibleEvent::PopupClosed);
   open_ = false;
   hot_ = -1;
   TForm* form = Form();

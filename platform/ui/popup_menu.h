@@ -46,6 +46,15 @@ class TPopupMenu : public TWinControl {
   bool HandleInput(const TInputEvent& event);
   void Paint(TCanvas& canvas) override;
 
+  TAccessibleRole AccessibleRole() const override { return TAccessibleRole::PopupMenu; }
+  int AccessibleItemCount() const override { return open_ ? ItemCount() : 0; }
+  std::string AccessibleItem(int index) const override;
+  int AccessibleSelectedItem() const override { return hot_; }
+  TAccessibleRole AccessibleItemRole(int index) const override;
+  bool AccessibleItemEnabled(int index) const override;
+  bool AccessibleItemAction(int index) override;
+  TRect AccessibleItemRect(int index) const override;
+
  private:
   int RowHeight(int index);
   int ItemAt(int y);

@@ -3,10 +3,22 @@
 Usage: accessibility_check.py PHASE, where PHASE is
   splash   the window shows its picture only: the controls are there but not showing
   search   after "kot" was typed: the field, the selected item and the description
-  events   listens while "kot" is typed: the field, the list and the description report it
-  close    presses "Zamknij" through its action
+  events   listens while "kot" is typed: the keys, the field, the list and the description
+           report it, the focus stays on the field and the found symbol is said
+  reading  reads the field and the description by lines, words and characters
+  items    only the rows on the screen are showing; a point finds the row under it
+  hostile  calls every object with offsets, indices and counts out of range
+  caret    focuses the description and listens while Down is pressed
+  select   listens while Shift+Home is pressed in the field
+  reveal   listens through the splash: the window is activated again once its controls show
+  menu     listens while Shift+F10 and Down are pressed in the field: a popup menu of commands
+           appears, and the chosen one takes the focus
+  menuend  after Escape: the menu is gone and the field has the focus again
+  alert    a start that failed: its box is an alert that says why, and its button closes it
+  close    presses "Zamknij" through its action, and keeps calling while the window closes
 Prints what failed and exits 1, or prints nothing and exits 0.
 """
+import re
 import sys
 import time
 
@@ -47,9 +59,163 @@ def text_of(obj):
     return t.getText(0, t.characterCount)
 
 
+def quietly(call, *args):
+    """A call that may fail on the bus; only the program's staying up matters."""
+    try:
+        return call(*args)
+    except Exception:  # noqa: BLE001 - any error answer is fine, a crash is not
+        return None
+
+
+def lines_on_screen(obj):
+    """The text cut where the characters' places on the screen go down a line."""
+    t = obj.queryText()
+    text = t.getText(0, -1)
+    lines, current, top = [], "", None
+    for i, ch in enumerate(text):
+        y = t.getCharacterExtents(i, pyatspi.DESKTOP_COORDS)[1]
+        if top is not None and y != top and current:
+            lines.append(current)
+            current = ""
+        top = y
+        current += ch
+    lines.append(current)
+    return lines
+
+
+def check_lines(obj):
+    """Reading by lines gives the lines as shown, whichever call a screen reader uses."""
+    t = obj.queryText()
+    expected = lines_on_screen(obj)
+    offset, read = 0, []
+    while offset < t.characterCount:
+        line, start, end = t.getTextAtOffset(offset, pyatspi.TEXT_BOUNDARY_LINE_START)
+        same = t.getStringAtOffset(offset, pyatspi.TEXT_GRANULARITY_LINE)
+        if (line, start, end) != tuple(same) or start != offset or end <= offset:
+            fail(f"{obj.name}: the line at {offset} is {(line, start, end)} and {same}")
+        read.append(line)
+        offset = end
+    # A line break belongs to the line it ends; on the screen it has no place of its own.
+    if [r.rstrip("\n") for r in read] != [e.rstrip("\n") for e in expected]:
+        fail(f"{obj.name}: lines read {read}, shown {expected}")
+
+
+def hostile(obj):
+    """Offsets, indices and counts out of range, on every interface the object has."""
+    bad = (-1, -2**31, 2**31 - 1, 10**6)
+    quietly(obj.getChildAtIndex, -1)
+    quietly(obj.getChildAtIndex, 10**6)
+    try:
+        t = obj.queryText()
+    except NotImplementedError:
+        t = None
+    if t is not None:
+        for offset in bad + (0, t.characterCount):
+            for unit in range(-1, 9):
+                quietly(t.getTextAtOffset, offset, unit)
+                quietly(t.getStringAtOffset, offset, unit)
+                quietly(t.getTextBeforeOffset, offset, unit)
+                quietly(t.getTextAfterOffset, offset, unit)
+            quietly(t.getCharacterAtOffset, offset)
+            quietly(t.getCharacterExtents, offset, 0)
+            quietly(t.getText, offset, -offset)
+            quietly(t.getSelection, offset)
+            quietly(t.removeSelection, offset)
+            quietly(t.getRangeExtents, offset, -offset, 0)
+        quietly(t.getOffsetAtPoint, -10**6, 10**6, 0)
+    try:
+        c = obj.queryComponent()
+    except NotImplementedError:
+        c = None
+    if c is not None:
+        for p in bad:
+            quietly(c.getAccessibleAtPoint, p, -p, 0)
+            quietly(c.contains, p, p, 1)
+    try:
+        a = obj.queryAction()
+    except NotImplementedError:
+        a = None
+    if a is not None:
+        for i in (-1, 1, 2**31 - 1):
+            quietly(a.getName, i)
+            quietly(a.doAction, i)
+
+
+def listen_for(kinds, before):
+    """Records the events while the test script presses keys; prints "listening" first."""
+    seen = []
+
+    def record(event):
+        seen.append((event.type, event.source.name, event.detail1))
+
+    for kind in kinds:
+        pyatspi.Registry.registerEventListener(record, kind)
+    before()
+    time.sleep(0.3)
+    print("listening", flush=True)
+    loop = GLib.MainLoop()
+    GLib.timeout_add(1500, loop.quit)
+    loop.run()
+    return seen
+
+
+def reveal():
+    """window:activate for the main window once the splash is over and the field shows."""
+    seen = []
+
+    def record(event):
+        if event.source.name == "Onirka":
+            field = [event.source.getChildAtIndex(i) for i in range(event.source.childCount)
+                     if event.source.getChildAtIndex(i).getRoleName() == "entry"]
+            seen.append(bool(field) and "showing" in states(field[0]))
+
+    pyatspi.Registry.registerEventListener(record, "window:activate")
+    find_app()
+    print("listening", flush=True)
+    loop = GLib.MainLoop()
+    GLib.timeout_add(5000, loop.quit)
+    loop.run()
+    if True not in seen:
+        fail(f"no activation once the controls showed: {seen}")
+
+
+def alert(app):
+    """The error box of a start that failed, read and closed as a screen reader would."""
+    alerts = []
+    for _ in range(50):
+        alerts = [app.getChildAtIndex(i) for i in range(app.childCount)
+                  if app.getChildAtIndex(i).getRoleName() == "alert"]
+        if alerts:
+            break
+        time.sleep(0.1)
+    if not alerts:
+        fail(f"no alert: {[app.getChildAtIndex(i).getRoleName() for i in range(app.childCount)]}")
+    box = alerts[-1]
+    if box.name != "Onirka" or "active" not in states(box):
+        fail(f"the alert is {box.name!r}, {sorted(states(box))}")
+    texts = [box.getChildAtIndex(i).name for i in range(box.childCount)
+             if box.getChildAtIndex(i).getRoleName() == "label"]
+    if not texts or "no-such-directory" not in texts[0]:
+        fail(f"the alert says {texts}")
+    button = [box.getChildAtIndex(i) for i in range(box.childCount)
+              if box.getChildAtIndex(i).getRoleName() == "push button"]
+    if not button or button[0].name != "OK" or "focused" not in states(button[0]):
+        fail("the alert has no focused OK button")
+    button[0].queryAction().doAction(0)
+    for _ in range(40):
+        if box not in [app.getChildAtIndex(i) for i in range(app.childCount)]:
+            return
+        time.sleep(0.05)
+    fail("pressing OK did not close the alert")
+
+
 def main():
     phase = sys.argv[1]
+    if phase == "reveal":
+        return reveal()
     app = find_app()
+    if phase == "alert":
+        return alert(app)
     if app.childCount != 1:
         fail(f"the application has {app.childCount} windows")
     frame = app.getChildAtIndex(0)
@@ -100,12 +266,38 @@ def main():
             seen.append((event.type, event.source.name, event.any_data))
 
         for kind in ("object:text-changed:insert", "object:selection-changed",
-                     "object:state-changed:focused"):
+                     "object:state-changed:focused", "object:announcement",
+                     "object:property-change:accessible-description",
+                     "object:active-descendant-changed"):
             pyatspi.Registry.registerEventListener(record, kind)
+        keys = []
+
+        def key(event):
+            keys.append((event.type, event.event_string, time.monotonic()))
+            return False
+
+        pyatspi.Registry.registerKeystrokeListener(
+            key, mask=pyatspi.allModifiers(),
+            kind=(pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT))
         print("listening", flush=True)
         loop = GLib.MainLoop()
         GLib.timeout_add(3000, loop.quit)
         loop.run()
+        pressed = "".join(k for t, k, _ in keys if t == pyatspi.KEY_PRESSED_EVENT)
+        released = "".join(k for t, k, _ in keys if t == pyatspi.KEY_RELEASED_EVENT)
+        if pressed != "kot" or released != "kot":
+            fail(f"the keys heard were pressed {pressed!r}, released {released!r}")
+        # Typing leaves the focus where it is, on the field.
+        moved = [(t, n) for t, n, d in seen if t.startswith("object:state-changed:focused")
+                 or t.startswith("object:active-descendant-changed")]
+        if moved:
+            fail(f"typing moved the focus: {moved}")
+        if "manages descendants" not in states(symbols):
+            fail(f"the list's states are {sorted(states(symbols))}")
+        said = [(t, n, d) for t, n, d in seen if (t.startswith("object:announcement") or
+                t.startswith("object:property-change:accessible-description")) and n == "Szukaj:"]
+        if not any(str(d) == "KOT" for t, n, d in said):
+            fail(f"the found symbol was not said on the field: {said}")
         typed = "".join(d for t, n, d in seen if t.startswith("object:text-changed:insert")
                         and n == "Szukaj:")
         if typed != "KOT":
@@ -118,17 +310,163 @@ def main():
             fail(f"the description reported no new text; events: {seen}")
         return
 
+
+    if phase == "reading":
+        for obj in (field, pane):
+            check_lines(obj)
+        lines = lines_on_screen(pane)
+        if len(lines) < 3:
+            fail(f"the description shows as {len(lines)} lines")
+        t = field.queryText()
+        for boundary in (pyatspi.TEXT_BOUNDARY_WORD_START, pyatspi.TEXT_BOUNDARY_LINE_START):
+            if t.getTextAtOffset(1, boundary) != ("KOT", 0, 3):
+                fail(f"the field at 1 by {boundary} is {t.getTextAtOffset(1, boundary)}")
+        t = pane.queryText()
+        text = t.getText(0, -1)
+        # Words: the pieces by words run through the whole text, each one word and its blanks.
+        offset, pieces = 0, []
+        while offset < len(text):
+            piece, start, end = t.getStringAtOffset(offset, pyatspi.TEXT_GRANULARITY_WORD)
+            if end <= offset or piece != text[start:end]:
+                fail(f"the word at {offset} is {piece!r} at {start}..{end}")
+            pieces.append(piece)
+            offset = end
+        if any(len(re.findall(r"\w+", p)) != 1 for p in pieces) or len(pieces) < 20:
+            fail(f"the words read are {pieces}")
+        sentence = t.getStringAtOffset(10, pyatspi.TEXT_GRANULARITY_SENTENCE)[0]
+        if not (0 < len(sentence) < len(text)):
+            fail(f"the sentence at 10 is {sentence!r}")
+        x, y, w, h = t.getCharacterExtents(0, pyatspi.DESKTOP_COORDS)
+        px, py, pw, ph = pane.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        if w <= 0 or h <= 0 or not (px <= x < px + pw and py <= y < py + ph):
+            fail(f"the first character is at {(x, y, w, h)} in a pane at {(px, py, pw, ph)}")
+        return
+
+    if phase == "items":
+        count = symbols.childCount
+        if count != 2832:
+            fail(f"the list has {count} items")
+        # The search scrolled the list to the found symbol.
+        found = symbols.querySelection().getSelectedChild(0).getIndexInParent()
+        near = range(max(0, found - 20), min(count, found + 20))
+        showing = [i for i in near if "showing" in states(symbols.getChildAtIndex(i))]
+        hidden = [i for i in (0, found - 50, found + 50, count - 1)
+                  if "showing" in states(symbols.getChildAtIndex(i))]
+        if not showing or hidden or showing != list(range(showing[0], showing[-1] + 1)):
+            fail(f"showing items: {showing}, far ones showing: {hidden}")
+        lx, ly, lw, lh = symbols.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        tops = set()
+        for i in showing:
+            item = symbols.getChildAtIndex(i)
+            x, y, w, h = item.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            if not (lx <= x and ly <= y and y + h <= ly + lh) or h <= 0:
+                fail(f"item {i} is at {(x, y, w, h)} in a list at {(lx, ly, lw, lh)}")
+            tops.add(y)
+            hit = symbols.queryComponent().getAccessibleAtPoint(x + 2, y + h // 2,
+                                                                pyatspi.DESKTOP_COORDS)
+            if hit is None or hit.name != item.name:
+                fail(f"the point on item {i} ({item.name}) finds {hit and hit.name}")
+            attrs = dict(a.split(":", 1) for a in item.getAttributes())
+            if attrs.get("posinset") != str(i + 1) or attrs.get("setsize") != str(count):
+                fail(f"item {i} says {attrs}")
+        if len(tops) != len(showing):
+            fail("items share their places")
+        return
+
+    if phase == "hostile":
+        hostile(frame)
+        for i in range(frame.childCount):
+            hostile(frame.getChildAtIndex(i))
+        for i in (0, 5, symbols.childCount - 1):
+            hostile(symbols.getChildAtIndex(i))
+        for index in (-1, symbols.childCount, 2**31 - 1):
+            quietly(symbols.getChildAtIndex, index)
+            quietly(symbols.querySelection().selectChild, index)
+            quietly(symbols.querySelection().isChildSelected, index)
+            quietly(symbols.querySelection().getSelectedChild, index)
+            quietly(symbols.querySelection().deselectChild, index)
+        time.sleep(0.5)
+        if text_of(field) != "KOT" or find_app() is None:
+            fail("the program changed or went away under hostile calls")
+        return
+
+    if phase == "menu":
+        seen = listen_for(["object:state-changed:focused"], lambda: None)
+        menus = [frame.getChildAtIndex(i) for i in range(frame.childCount)
+                 if frame.getChildAtIndex(i).getRoleName() == "popup menu"]
+        if len(menus) != 1 or "showing" not in states(menus[0]):
+            fail(f"no popup menu shows: {[m.getRoleName() for m in menus]}")
+        menu = menus[0]
+        items = [menu.getChildAtIndex(i) for i in range(menu.childCount)]
+        names = [i.name for i in items if i.getRoleName() == "menu item"]
+        if names[:4] != ["Cofnij", "Wytnij", "Kopiuj", "Wklej"] or "Zaznacz wszystko" not in names:
+            fail(f"the menu's items are {names}")
+        cannot = [i.name for i in items if i.getRoleName() == "menu item"
+                  and "sensitive" not in states(i)]
+        # Nothing is selected in the field: what works on a selection cannot act.
+        if "Wytnij" not in cannot or "Zaznacz wszystko" in cannot:
+            fail(f"the items that cannot act are {cannot}")
+        focused = [i for i in items if "focused" in states(i)]
+        if len(focused) != 1 or "focused" in states(field):
+            fail(f"focused items: {[i.name for i in focused]}, field {sorted(states(field))}")
+        if not any(n == focused[0].name and d == 1 for _, n, d in seen):
+            fail(f"the chosen command was not focused on the bus: {seen}")
+        return
+
+    if phase == "menuend":
+        for _ in range(20):
+            if "focused" in states(field):
+                break
+            time.sleep(0.05)
+        else:
+            fail("the field did not get the focus back")
+        if any(frame.getChildAtIndex(i).getRoleName() == "popup menu" and
+               "showing" in states(frame.getChildAtIndex(i)) for i in range(frame.childCount)):
+            fail("the menu still shows")
+        return
+
+    if phase == "caret":
+        seen = listen_for(["object:text-caret-moved"], lambda: pane.queryComponent().grabFocus())
+        t = pane.queryText()
+        second = t.getTextAtOffset(0, pyatspi.TEXT_BOUNDARY_LINE_START)[2]
+        if "focused" not in states(pane):
+            fail("the description did not take the focus")
+        if t.caretOffset != second:
+            fail(f"after Down the caret is at {t.caretOffset}, the second line starts at {second}")
+        if not any(n == "Opis:" and d == second for _, n, d in seen):
+            fail(f"no caret move was reported: {seen}")
+        return
+
+    if phase == "select":
+        seen = listen_for(["object:text-selection-changed"],
+                          lambda: field.queryComponent().grabFocus())
+        t = field.queryText()
+        if t.getNSelections() != 1 or t.getSelection(0) != (0, 3):
+            fail(f"the field has {t.getNSelections()} selections: {t.getSelection(0)}")
+        if not any(n == "Szukaj:" for _, n, _ in seen):
+            fail(f"no selection change was reported: {seen}")
+        return
+
     if phase == "close":
         action = close.queryAction()
         if action.nActions != 1 or action.getName(0) != "click":
             fail("the close button has no click action")
         action.doAction(0)
-        # The closing pause hides the working controls at once.
+        # The closing pause hides the working controls at once; calls made during it change
+        # nothing and end nothing early.
         for _ in range(40):
             if "showing" not in states(field):
-                return
+                break
             time.sleep(0.05)
-        fail("pressing Zamknij did not begin the closing pause")
+        else:
+            fail("pressing Zamknij did not begin the closing pause")
+        for _ in range(3):
+            quietly(action.doAction, 0)
+            quietly(field.queryComponent().grabFocus)
+            quietly(symbols.querySelection().selectChild, 3)
+            quietly(pane.queryText().setCaretOffset, 5)
+            hostile(field)
+        return
 
     fail(f"unknown phase {phase}")
 

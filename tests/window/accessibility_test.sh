@@ -24,19 +24,43 @@ done
 
 check() { /usr/bin/python3 "$(dirname "$0")/accessibility_check.py" "$1"; }
 
+# Runs a phase that listens, and once it does, the keys given.
+while_listening() {
+  local phase=$1
+  shift
+  check "$phase" >"$WORK/$phase.log" &
+  local listener=$!
+  for _ in $(seq 100); do
+    grep -q listening "$WORK/$phase.log" && break
+    sleep 0.05
+  done
+  "$@"
+  wait "$listener" || fail "$phase: $(grep -v listening "$WORK/$phase.log")"
+}
+
+# A start that fails says why in a box a screen reader reads.
+TMPDIR="$WORK/no-such-directory" start_program
+check alert
+stop_program
+
+check reveal >"$WORK/reveal.log" &
+revealing=$!
 start_program
-check splash
-sleep 3.5
-check events >"$WORK/events.log" &
-listener=$!
-for _ in $(seq 100); do
-  grep -q listening "$WORK/events.log" && break
-  sleep 0.05
-done
 xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
-xdotool type --delay 80 "kot"
-wait "$listener" || fail "$(grep -v listening "$WORK/events.log")"
+check splash
+wait "$revealing" || fail "$(grep -v listening "$WORK/reveal.log")"
+xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+while_listening events xdotool type --delay 80 "kot"
 check search
+check reading
+check items
+check hostile
+kill -0 "$PROGRAM_PID" || fail "hostile calls ended the program"
+while_listening menu xdotool key shift+F10 Down
+xdotool key Escape
+check menuend
+while_listening caret xdotool key Down
+while_listening select xdotool key End shift+Home
 check close
 # The closing pause ends the program on its own.
 wait_for_exit 5 || fail "the program did not end after the closing pause"

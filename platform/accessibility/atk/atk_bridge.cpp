@@ -19,9 +19,12 @@
 #include <vector>
 
 #include "platform/accessibility/accessible.h"
+#include "platform/accessibility/atk/key_names.h"
+#include "platform/accessibility/text_units.h"
 #include "platform/core/cp1250.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/win_control.h"
 
 // The ATK objects. Each stands for a control of the accessible tree, for an item of a list, or
@@ -32,6 +35,7 @@ struct OnirkaAccessible {
   AtkObject parent;
   TControl* control;  // null for the application, and once the control is gone
   int item;           // >= 0: this is item `item` of the list `control`
+  TMessageBox* box;   // a message box, its text or its button; null once it is closed
 };
 struct OnirkaAccessibleClass {
   AtkObjectClass parent;
@@ -100,7 +104,8 @@ class TBridge : public TAccessibleListener, public TLoopSource {
   explicit TBridge(TApplication& application) : application_(application) {}
   ~TBridge() override;
 
-  bool Start();
+  // With `bus` false, only the objects: for tests and fuzzing, which call them directly.
+  bool Start(bool bus);
 
   AtkObject* Root() { return root_; }
   AtkObject* ObjectFor(TControl* control);
@@ -116,11 +121,18 @@ class TBridge : public TAccessibleListener, public TLoopSource {
 
   void AccessibleChanged(TControl* control, TAccessibleEvent event) override;
   void AccessibleDestroyed(TControl* control) override;
+  void Changed(TControl* control, AtkObject* object, TKnown& known, TAccessibleEvent event);
+  bool AccessibleKey(const TAccessibleKey& key) override;
+  void AccessibleBox(TMessageBox* box, bool shown) override;
+  // Closes a box that is still open (asked for through its button's action).
+  void CloseBox(TMessageBox* box);
   void Pass() override;
 
  private:
   AtkObject* NewObject(GType type, TControl* control, int item, AtkRole role);
   void EmitStates(TKnown& known, uint32_t now);
+  // Something for a screen reader to say now, where the focus is.
+  void Announce(const char* text);
   void EmitText(TKnown& known, const std::string& now, bool edit);
   void Watch();
   void StopPolling();
@@ -129,6 +141,15 @@ class TBridge : public TAccessibleListener, public TLoopSource {
   TApplication& application_;
   AtkObject* root_ = nullptr;
   std::unordered_map<TControl*, TKnown> known_;
+  // The open message boxes, each an alert with its text and its button, on top of the window.
+  struct TBox {
+    TMessageBox* box;
+    AtkObject* alert;
+    AtkObject* text;
+    AtkObject* button;
+  };
+  std::vector<TBox> boxes_;
+  bool revealed_ = false;  // the window's controls have shown since it was activated
   std::vector<std::function<void()>> deferred_;
   bool inPass_ = false;
   // Something was said on the bus or asked of the loop since GLib was last polled: its sources
@@ -175,6 +196,12 @@ AtkRole RoleOf(TAccessibleRole role) {
       return ATK_ROLE_PUSH_BUTTON;
     case TAccessibleRole::Label:
       return ATK_ROLE_LABEL;
+    case TAccessibleRole::PopupMenu:
+      return ATK_ROLE_POPUP_MENU;
+    case TAccessibleRole::MenuItem:
+      return ATK_ROLE_MENU_ITEM;
+    case TAccessibleRole::Separator:
+      return ATK_ROLE_SEPARATOR;
     case TAccessibleRole::None:
       break;
   }
@@ -188,7 +215,7 @@ const std::pair<uint32_t, AtkStateType> kStates[] = {
     {asSelectable, ATK_STATE_SELECTABLE},  {asSelected, ATK_STATE_SELECTED},
     {asEditable, ATK_STATE_EDITABLE},      {asReadOnly, ATK_STATE_READ_ONLY},
     {asSingleLine, ATK_STATE_SINGLE_LINE}, {asMultiLine, ATK_STATE_MULTI_LINE},
-    {asActive, ATK_STATE_ACTIVE},
+    {asActive, ATK_STATE_ACTIVE},          {asManagesDescendants, ATK_STATE_MANAGES_DESCENDANTS},
 };
 
 uint32_t StatesOf(OnirkaAccessible* self) {
@@ -199,16 +226,38 @@ uint32_t StatesOf(OnirkaAccessible* self) {
 
 // --- AtkObject ---
 
+// Controls whose children are items made on demand: the list and the popup menu.
+bool HasItems(OnirkaAccessible* self) {
+  if (self->control == nullptr || self->item >= 0) return false;
+  const TAccessibleRole role = self->control->AccessibleRole();
+  return role == TAccessibleRole::List || role == TAccessibleRole::PopupMenu;
+}
+
+// A message box's pieces say what they are without a control behind them.
+uint32_t BoxStates(AtkObject* object) {
+  switch (object->role) {
+    case ATK_ROLE_ALERT:
+      return asEnabled | asVisible | asShowing | asActive;
+    case ATK_ROLE_PUSH_BUTTON:
+      return asEnabled | asVisible | asShowing | asFocusable | asFocused;
+    default:
+      return asEnabled | asVisible | asShowing;
+  }
+}
+
 gint GetNChildren(AtkObject* object) {
-  return static_cast<gint>(bridge != nullptr ? bridge->Children(object).size() : 0);
+  if (bridge == nullptr) return 0;
+  OnirkaAccessible* self = Self(object);
+  // A list's items are counted, not made: the list holds thousands.
+  if (HasItems(self)) return std::max(0, self->control->AccessibleItemCount());
+  return static_cast<gint>(bridge->Children(object).size());
 }
 
 AtkObject* RefChild(AtkObject* object, gint index) {
   if (bridge == nullptr || index < 0) return nullptr;
   OnirkaAccessible* self = Self(object);
   // A list's items are made only when asked for, one by one: the list holds thousands.
-  if (self->control != nullptr && self->item < 0 &&
-      self->control->AccessibleRole() == TAccessibleRole::List) {
+  if (HasItems(self)) {
     if (index >= self->control->AccessibleItemCount()) return nullptr;
     AtkObject* item = bridge->ItemFor(self->control, index);
     return item != nullptr ? ATK_OBJECT(g_object_ref(item)) : nullptr;
@@ -230,13 +279,32 @@ gint GetIndexInParent(AtkObject* object) {
 AtkStateSet* RefStateSet(AtkObject* object) {
   AtkStateSet* set = atk_state_set_new();
   OnirkaAccessible* self = Self(object);
-  if (self->control == nullptr) {
+  if (self->control == nullptr && self->box == nullptr) {
     if (object->role != ATK_ROLE_APPLICATION) atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
     return set;
   }
-  const uint32_t states = StatesOf(self);
+  const uint32_t states = self->box != nullptr ? BoxStates(object) : StatesOf(self);
   for (const auto& [bit, state] : kStates) {
     if (states & bit) atk_state_set_add_state(set, state);
+  }
+  return set;
+}
+
+AtkAttributeSet* AddAttribute(AtkAttributeSet* set, const char* name, const std::string& value) {
+  auto* attribute = static_cast<AtkAttribute*>(g_malloc(sizeof(AtkAttribute)));
+  attribute->name = g_strdup(name);
+  attribute->value = g_strdup(value.c_str());
+  return g_slist_prepend(set, attribute);
+}
+
+// An item's place among its list's items, which a screen reader says ("5 of 2832").
+AtkAttributeSet* GetAttributes(AtkObject* object) {
+  OnirkaAccessible* self = Self(object);
+  AtkAttributeSet* set = nullptr;
+  set = AddAttribute(set, "toolkit", "onirka");
+  if (self->control != nullptr && self->item >= 0) {
+    set = AddAttribute(set, "posinset", std::to_string(self->item + 1));
+    set = AddAttribute(set, "setsize", std::to_string(self->control->AccessibleItemCount()));
   }
   return set;
 }
@@ -249,11 +317,13 @@ void onirka_accessible_class_init(OnirkaAccessibleClass* klass) {
   atk->ref_child = RefChild;
   atk->get_index_in_parent = GetIndexInParent;
   atk->ref_state_set = RefStateSet;
+  atk->get_attributes = GetAttributes;
 }
 
 void onirka_accessible_init(OnirkaAccessible* self) {
   self->control = nullptr;
   self->item = -1;
+  self->box = nullptr;
 }
 
 void onirka_text_class_init(OnirkaTextClass*) {}
@@ -271,7 +341,23 @@ namespace {
 
 TRect ExtentsOf(OnirkaAccessible* self) {
   if (self->control == nullptr) return {};
+  if (self->item >= 0) return AccessibleItemExtents(*self->control, self->item);
   return AccessibleExtents(*self->control);
+}
+
+// A point in the given co-ordinates, on the screen.
+TPoint ScreenPoint(AtkObject* object, gint x, gint y, AtkCoordType coords) {
+  OnirkaAccessible* self = Self(object);
+  if (coords == ATK_XY_WINDOW && self->control != nullptr) {
+    if (TForm* form = self->control->Form()) {
+      const TRect window = AccessibleExtents(*form);
+      return {x + window.Left, y + window.Top};
+    }
+  } else if (coords == ATK_XY_PARENT && object->accessible_parent != nullptr) {
+    const TRect parent = ExtentsOf(Self(object->accessible_parent));
+    return {x + parent.Left, y + parent.Top};
+  }
+  return {x, y};
 }
 
 void GetExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height,
@@ -309,9 +395,31 @@ gboolean GrabFocus(AtkComponent* component) {
   return TRUE;
 }
 
+// The child under a point: in a list only its rows are looked at, never its thousands of
+// items one by one.
+AtkObject* RefAccessibleAtPoint(AtkComponent* component, gint x, gint y, AtkCoordType coords) {
+  AtkObject* object = ATK_OBJECT(component);
+  OnirkaAccessible* self = Self(object);
+  if (bridge == nullptr || self->control == nullptr || self->item >= 0) return nullptr;
+  const TPoint p = ScreenPoint(object, x, y, coords);
+  if (self->control->AccessibleRole() == TAccessibleRole::List) {
+    const TRect list = AccessibleExtents(*self->control);
+    const int index = self->control->AccessibleItemAt(p.X - list.Left, p.Y - list.Top);
+    AtkObject* item = index >= 0 ? bridge->ItemFor(self->control, index) : nullptr;
+    return item != nullptr ? ATK_OBJECT(g_object_ref(item)) : nullptr;
+  }
+  for (AtkObject* child : bridge->Children(object)) {
+    OnirkaAccessible* c = Self(child);
+    if (c->control == nullptr || !(StatesOf(c) & asShowing)) continue;
+    if (ExtentsOf(c).Contains(p.X, p.Y)) return ATK_OBJECT(g_object_ref(child));
+  }
+  return nullptr;
+}
+
 void ComponentInit(AtkComponentIface* iface) {
   iface->get_extents = GetExtents;
   iface->grab_focus = GrabFocus;
+  iface->ref_accessible_at_point = RefAccessibleAtPoint;
 }
 
 // --- AtkText: offsets are characters; a cp1250 byte is one character. ---
@@ -346,57 +454,191 @@ gunichar GetCharacterAtOffset(AtkText* text, gint offset) {
   return g_utf8_get_char(g_utf8_offset_to_pointer(s.c_str(), offset));
 }
 
-// The character, word or line around an offset, for reading by those units.
-gchar* GetStringAtOffset(AtkText* text, gint offset, AtkTextGranularity granularity, gint* startOut,
-                         gint* endOut) {
-  const std::string s = TextOf(text);
-  std::vector<gunichar> chars;
-  for (const char* p = s.c_str(); *p != '\0'; p = g_utf8_next_char(p)) {
-    chars.push_back(g_utf8_get_char(p));
-  }
-  const gint length = static_cast<gint>(chars.size());
-  offset = std::clamp<gint>(offset, 0, length);
-  gint start = offset;
-  gint end = offset;
-  switch (granularity) {
-    case ATK_TEXT_GRANULARITY_CHAR:
-      end = std::min(offset + 1, length);
-      break;
-    case ATK_TEXT_GRANULARITY_WORD: {
-      auto blank = [&](gint i) { return g_unichar_isspace(chars[static_cast<size_t>(i)]); };
-      while (start > 0 && !blank(start - 1)) --start;
-      while (end < length && !blank(end)) ++end;
-      break;
-    }
-    case ATK_TEXT_GRANULARITY_LINE:
-    case ATK_TEXT_GRANULARITY_PARAGRAPH: {
-      auto lineEnd = [&](gint i) { return chars[static_cast<size_t>(i)] == '\n'; };
-      while (start > 0 && !lineEnd(start - 1)) --start;
-      while (end < length && !lineEnd(end)) ++end;
-      if (end < length) ++end;
-      break;
-    }
-    default:
-      start = 0;
-      end = length;
-      break;
-  }
-  if (startOut != nullptr) *startOut = start;
-  if (endOut != nullptr) *endOut = end;
-  return g_utf8_substring(s.c_str(), start, end);
+std::vector<int> LineStartsOf(AtkText* text) {
+  OnirkaAccessible* self = Self(text);
+  if (self->control == nullptr) return {0};
+  return self->control->AccessibleLineStarts();
 }
 
-gint GetNSelections(AtkText*) {
-  return 0;
+gchar* Piece(const std::string& utf8, const TTextRange& range, gint* startOut, gint* endOut) {
+  if (startOut != nullptr) *startOut = range.start;
+  if (endOut != nullptr) *endOut = range.end;
+  return g_utf8_substring(utf8.c_str(), range.start, range.end);
+}
+
+// An offset outside the text gets an empty answer, never NULL: the bus bridge has no use for
+// NULL there.
+gchar* Nothing(gint* startOut, gint* endOut) {
+  if (startOut != nullptr) *startOut = -1;
+  if (endOut != nullptr) *endOut = -1;
+  return g_strdup("");
+}
+
+// The units are found in the control's own text, where one byte is one character.
+gchar* GetTextAtOffset(AtkText* text, gint offset, AtkTextBoundary boundary, gint* startOut,
+                       gint* endOut) {
+  OnirkaAccessible* self = Self(text);
+  if (self->control == nullptr) return Nothing(startOut, endOut);
+  const std::string cp1250 = self->control->AccessibleText();
+  TTextBoundary unit;
+  switch (boundary) {
+    case ATK_TEXT_BOUNDARY_CHAR:
+      unit = TTextBoundary::Char;
+      break;
+    case ATK_TEXT_BOUNDARY_WORD_START:
+      unit = TTextBoundary::WordStart;
+      break;
+    case ATK_TEXT_BOUNDARY_WORD_END:
+      unit = TTextBoundary::WordEnd;
+      break;
+    case ATK_TEXT_BOUNDARY_SENTENCE_START:
+      unit = TTextBoundary::SentenceStart;
+      break;
+    case ATK_TEXT_BOUNDARY_SENTENCE_END:
+      unit = TTextBoundary::SentenceEnd;
+      break;
+    case ATK_TEXT_BOUNDARY_LINE_START:
+      unit = TTextBoundary::LineStart;
+      break;
+    case ATK_TEXT_BOUNDARY_LINE_END:
+      unit = TTextBoundary::LineEnd;
+      break;
+    default:
+      return Nothing(startOut, endOut);
+  }
+  TTextRange range;
+  if (!TextAtOffset(cp1250, LineStartsOf(text), offset, unit, range))
+    return Nothing(startOut, endOut);
+  return Piece(Utf8(cp1250), range, startOut, endOut);
+}
+
+gchar* GetStringAtOffset(AtkText* text, gint offset, AtkTextGranularity granularity, gint* startOut,
+                         gint* endOut) {
+  OnirkaAccessible* self = Self(text);
+  if (self->control == nullptr) return Nothing(startOut, endOut);
+  const std::string cp1250 = self->control->AccessibleText();
+  TTextGranularity unit;
+  switch (granularity) {
+    case ATK_TEXT_GRANULARITY_CHAR:
+      unit = TTextGranularity::Char;
+      break;
+    case ATK_TEXT_GRANULARITY_WORD:
+      unit = TTextGranularity::Word;
+      break;
+    case ATK_TEXT_GRANULARITY_SENTENCE:
+      unit = TTextGranularity::Sentence;
+      break;
+    case ATK_TEXT_GRANULARITY_LINE:
+      unit = TTextGranularity::Line;
+      break;
+    case ATK_TEXT_GRANULARITY_PARAGRAPH:
+      unit = TTextGranularity::Paragraph;
+      break;
+    default:
+      return Nothing(startOut, endOut);
+  }
+  TTextRange range;
+  if (!StringAtOffset(cp1250, LineStartsOf(text), offset, unit, range))
+    return Nothing(startOut, endOut);
+  return Piece(Utf8(cp1250), range, startOut, endOut);
+}
+
+void GetCharacterExtents(AtkText* text, gint offset, gint* x, gint* y, gint* width, gint* height,
+                         AtkCoordType coords) {
+  OnirkaAccessible* self = Self(text);
+  TRect r;
+  if (self->control != nullptr) r = AccessibleCharExtents(*self->control, offset);
+  if (!r.IsEmpty() && coords == ATK_XY_WINDOW) {
+    if (TForm* form = self->control->Form()) {
+      const TRect window = AccessibleExtents(*form);
+      r = r.Offset(-window.Left, -window.Top);
+    }
+  }
+  // No place is an empty rectangle: ATK turns a negative width round, as for right-to-left text.
+  if (r.IsEmpty()) r = {};
+  if (x != nullptr) *x = r.Left;
+  if (y != nullptr) *y = r.Top;
+  if (width != nullptr) *width = r.Width();
+  if (height != nullptr) *height = r.Height();
+}
+
+gint GetOffsetAtPoint(AtkText* text, gint x, gint y, AtkCoordType coords) {
+  OnirkaAccessible* self = Self(text);
+  if (self->control == nullptr) return -1;
+  const TPoint p = ScreenPoint(ATK_OBJECT(text), x, y, coords);
+  const int length = static_cast<int>(self->control->AccessibleText().size());
+  // The texts are a few hundred characters at most.
+  for (int i = 0; i < length; ++i) {
+    if (AccessibleCharExtents(*self->control, i).Contains(p.X, p.Y)) return i;
+  }
+  return -1;
+}
+
+gint GetNSelections(AtkText* text) {
+  OnirkaAccessible* self = Self(text);
+  if (self->control == nullptr) return 0;
+  const auto [start, end] = self->control->AccessibleSelection();
+  return start != end ? 1 : 0;
+}
+
+gchar* GetSelection(AtkText* text, gint index, gint* startOut, gint* endOut) {
+  OnirkaAccessible* self = Self(text);
+  if (self->control == nullptr || index != 0 || GetNSelections(text) == 0) {
+    if (startOut != nullptr) *startOut = 0;
+    if (endOut != nullptr) *endOut = 0;
+    return nullptr;
+  }
+  const auto [start, end] = self->control->AccessibleSelection();
+  return Piece(TextOf(text), {start, end}, startOut, endOut);
+}
+
+// Placing the caret or the selection is done on the loop, as a key would do it.
+gboolean SetSelectionRange(AtkText* text, gint start, gint end) {
+  OnirkaAccessible* self = Self(text);
+  TControl* control = self->control;
+  const gint length = GetCharacterCount(text);
+  if (control == nullptr || bridge == nullptr || start < 0 || end < 0 || start > length ||
+      end > length) {
+    return FALSE;
+  }
+  bridge->Defer([control, start, end] { control->AccessibleSetSelection(start, end); });
+  return TRUE;
+}
+
+gboolean SetSelection(AtkText* text, gint index, gint start, gint end) {
+  return index == 0 && SetSelectionRange(text, start, end);
+}
+
+gboolean AddSelection(AtkText* text, gint start, gint end) {
+  return GetNSelections(text) == 0 && start != end && SetSelectionRange(text, start, end);
+}
+
+gboolean RemoveSelection(AtkText* text, gint index) {
+  OnirkaAccessible* self = Self(text);
+  if (index != 0 || GetNSelections(text) == 0 || self->control == nullptr) return FALSE;
+  const int caret = self->control->AccessibleCaret();
+  return SetSelectionRange(text, caret, caret);
+}
+
+gboolean SetCaretOffset(AtkText* text, gint offset) {
+  return SetSelectionRange(text, offset, offset);
 }
 
 void TextInit(AtkTextIface* iface) {
   iface->get_text = GetText;
   iface->get_character_count = GetCharacterCount;
   iface->get_caret_offset = GetCaretOffset;
+  iface->set_caret_offset = SetCaretOffset;
   iface->get_character_at_offset = GetCharacterAtOffset;
+  iface->get_text_at_offset = GetTextAtOffset;
   iface->get_string_at_offset = GetStringAtOffset;
+  iface->get_character_extents = GetCharacterExtents;
+  iface->get_offset_at_point = GetOffsetAtPoint;
   iface->get_n_selections = GetNSelections;
+  iface->get_selection = GetSelection;
+  iface->set_selection = SetSelection;
+  iface->add_selection = AddSelection;
+  iface->remove_selection = RemoveSelection;
 }
 
 // --- AtkSelection (the list) ---
@@ -440,8 +682,9 @@ void SelectionInit(AtkSelectionIface* iface) {
 
 // --- AtkAction (the buttons) ---
 
-gint GetNActions(AtkAction*) {
-  return 1;
+gint GetNActions(AtkAction* action) {
+  OnirkaAccessible* self = Self(action);
+  return self->control != nullptr || self->box != nullptr ? 1 : 0;
 }
 
 const gchar* GetActionName(AtkAction*, gint i) {
@@ -453,8 +696,20 @@ const gchar* GetLocalizedActionName(AtkAction*, gint i) {
 }
 
 gboolean DoAction(AtkAction* action, gint i) {
-  TControl* control = Self(action)->control;
-  if (i != 0 || control == nullptr || bridge == nullptr || !control->Showing()) return FALSE;
+  OnirkaAccessible* self = Self(action);
+  if (i != 0 || bridge == nullptr) return FALSE;
+  if (TMessageBox* box = self->box) {
+    bridge->Defer([box] { bridge->CloseBox(box); });
+    return TRUE;
+  }
+  TControl* control = self->control;
+  if (control == nullptr || !control->Showing()) return FALSE;
+  if (self->item >= 0) {
+    const int item = self->item;
+    if (!control->AccessibleItemEnabled(item)) return FALSE;
+    bridge->Defer([control, item] { control->AccessibleItemAction(item); });
+    return TRUE;
+  }
   bridge->Defer([control] { control->AccessibleAction(); });
   return TRUE;
 }
@@ -514,13 +769,49 @@ void RemoveGlobalEventListener(guint id) {
   Hooks().erase(it);
 }
 
+// Key snoopers, as the toolkits keep them: the bus bridge registers one that forwards each key
+// to the screen reader and hears back whether it was kept.
+struct TKeySnooper {
+  AtkKeySnoopFunc function;
+  gpointer data;
+};
+
+std::map<guint, TKeySnooper>& KeySnoopers() {
+  static std::map<guint, TKeySnooper> snoopers;
+  return snoopers;
+}
+
+guint AddKeyEventListener(AtkKeySnoopFunc listener, gpointer data) {
+  if (listener == nullptr) return 0;
+  static guint next = 0;
+  KeySnoopers()[++next] = {listener, data};
+  return next;
+}
+
+void RemoveKeyEventListener(guint id) {
+  KeySnoopers().erase(id);
+}
+
 void InstallUtil() {
+  // The bus bridge looks our signals up by their types' names as it starts ("AtkWindow" for
+  // window:activate): an interface whose signals were never made yet has none to find, and its
+  // events would never reach the bus.
+  for (GType type : {onirka_accessible_get_type(), onirka_text_get_type(), onirka_list_get_type(),
+                     onirka_button_get_type(), onirka_frame_get_type()}) {
+    g_type_class_unref(g_type_class_ref(type));
+  }
+  for (GType iface :
+       {ATK_TYPE_WINDOW, ATK_TYPE_TEXT, ATK_TYPE_SELECTION, ATK_TYPE_ACTION, ATK_TYPE_COMPONENT}) {
+    g_type_default_interface_unref(g_type_default_interface_ref(iface));
+  }
   auto* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
   util->get_root = GetRoot;
   util->get_toolkit_name = GetToolkitName;
   util->get_toolkit_version = GetToolkitVersion;
   util->add_global_event_listener = AddGlobalEventListener;
   util->remove_global_event_listener = RemoveGlobalEventListener;
+  util->add_key_event_listener = AddKeyEventListener;
+  util->remove_key_event_listener = RemoveKeyEventListener;
 }
 
 // --- The bridge ---
@@ -544,6 +835,12 @@ TBridge::~TBridge() {
   for (int fd : interruptPipe_) {
     if (fd >= 0) close(fd);
   }
+  for (const TBox& box : boxes_) {
+    for (AtkObject* o : {box.button, box.text, box.alert}) {
+      Self(o)->box = nullptr;
+      g_object_unref(o);
+    }
+  }
   for (auto& [control, known] : known_) {
     for (auto& [index, item] : known.items) {
       Self(item)->control = nullptr;
@@ -565,10 +862,22 @@ AtkObject* TBridge::NewObject(GType type, TControl* control, int item, AtkRole r
   return object;
 }
 
-bool TBridge::Start() {
-  if (pipe2(interruptPipe_, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+bool TBridge::Start(bool bus) {
   root_ = NewObject(onirka_accessible_get_type(), nullptr, -1, ATK_ROLE_APPLICATION);
   atk_object_set_name(root_, "onirka");
+  if (!bus) {
+    if (TForm* form = application_.MainForm()) {
+      std::function<void(TControl*)> walk = [&](TControl* control) {
+        ObjectFor(control);
+        for (TControl* child : AccessibleChildren(*control)) walk(child);
+      };
+      walk(form);
+    }
+    AddAccessibleListener(this);
+    application_.AddLoopSource(this);
+    return true;
+  }
+  if (pipe2(interruptPipe_, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   context_ = g_main_context_default();
   if (!g_main_context_acquire(context_)) {
     context_ = nullptr;
@@ -581,6 +890,14 @@ bool TBridge::Start() {
   g_log_set_default_handler(previous, nullptr);
   if (result != 0) return false;
   adaptorStarted_ = true;
+  // ATK checks what clients on the bus ask (a range that ends before it starts) and complains
+  // of it on our standard error: those are the callers' faults, not the program's, and any
+  // process on the bus could fill the log with them.
+  for (const char* domain : {"Atk", "atk-bridge"}) {
+    g_log_set_handler(
+        domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+        [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+  }
   // Everything that is on the form now, so that later changes have something to compare with.
   if (TForm* form = application_.MainForm()) {
     std::function<void(TControl*)> walk = [&](TControl* control) {
@@ -611,6 +928,7 @@ AtkObject* TBridge::ObjectFor(TControl* control) {
       type = onirka_text_get_type();
       break;
     case TAccessibleRole::List:
+    case TAccessibleRole::PopupMenu:
       type = onirka_list_get_type();
       break;
     case TAccessibleRole::PushButton:
@@ -637,7 +955,11 @@ AtkObject* TBridge::ItemFor(TControl* list, int index) {
   TKnown& known = known_[list];
   auto it = known.items.find(index);
   if (it != known.items.end()) return it->second;
-  AtkObject* item = NewObject(onirka_accessible_get_type(), list, index, ATK_ROLE_LIST_ITEM);
+  const TAccessibleRole role = list->AccessibleItemRole(index);
+  // A menu's commands can be chosen through their action.
+  AtkObject* item = NewObject(
+      role == TAccessibleRole::MenuItem ? onirka_button_get_type() : onirka_accessible_get_type(),
+      list, index, RoleOf(role));
   atk_object_set_name(item, Utf8(list->AccessibleItem(index)).c_str());
   atk_object_set_parent(item, listObject);
   known.items[index] = item;
@@ -649,12 +971,18 @@ std::vector<AtkObject*> TBridge::Children(AtkObject* object) {
   OnirkaAccessible* self = Self(object);
   if (object == root_) {
     if (TForm* form = application_.MainForm()) children.push_back(ObjectFor(form));
+    for (const TBox& box : boxes_) children.push_back(box.alert);
+    return children;
+  }
+  if (self->box != nullptr) {
+    for (const TBox& box : boxes_) {
+      if (box.alert == object) children = {box.text, box.button};
+    }
     return children;
   }
   if (self->control == nullptr || self->item >= 0) return children;
+  // A list's items are not among them: they are counted and made one at a time, as asked for.
   for (TControl* child : AccessibleChildren(*self->control)) children.push_back(ObjectFor(child));
-  const int items = self->control->AccessibleItemCount();
-  for (int i = 0; i < items; ++i) children.push_back(ItemFor(self->control, i));
   return children;
 }
 
@@ -708,6 +1036,25 @@ void TBridge::AccessibleChanged(TControl* control, TAccessibleEvent event) {
   AtkObject* object = ObjectFor(control);
   if (object == nullptr) return;
   TKnown& known = known_[control];
+  const bool wasShowing = (known.states & asShowing) != 0;
+  Changed(control, object, known, event);
+  // The splash ends and the controls appear: a screen reader hears the window again, as if it
+  // had just been activated, and then where the focus is.
+  TForm* form = control->Form();
+  if (!revealed_ && !wasShowing && (known.states & asShowing) && form != nullptr &&
+      form == application_.MainForm() && control->AccessibleRole() == TAccessibleRole::Entry &&
+      form->Active()) {
+    revealed_ = true;
+    g_signal_emit_by_name(ObjectFor(form), "activate");
+    if (TWinControl* focused = form->ActiveControl()) {
+      if (AccessibleStates(*focused) & asFocused) {
+        atk_object_notify_state_change(ObjectFor(focused), ATK_STATE_FOCUSED, TRUE);
+      }
+    }
+  }
+}
+
+void TBridge::Changed(TControl* control, AtkObject* object, TKnown& known, TAccessibleEvent event) {
   switch (event) {
     case TAccessibleEvent::FocusChanged:
       EmitStates(known, AccessibleStates(*control));
@@ -729,8 +1076,16 @@ void TBridge::AccessibleChanged(TControl* control, TAccessibleEvent event) {
       EmitText(known, Utf8(control->AccessibleText()),
                control->AccessibleRole() == TAccessibleRole::Entry);
       break;
-    case TAccessibleEvent::CaretMoved:
-      g_signal_emit_by_name(object, "text-caret-moved", control->AccessibleCaret());
+    case TAccessibleEvent::CaretMoved: {
+      // Only the focused control's caret is news; the pane's caret goes back to the start with
+      // every new description, which is no move of the user's.
+      const int caret = control->AccessibleCaret();
+      if (caret >= 0 && (AccessibleStates(*control) & asFocused))
+        g_signal_emit_by_name(object, "text-caret-moved", caret);
+      break;
+    }
+    case TAccessibleEvent::TextSelectionChanged:
+      g_signal_emit_by_name(object, "text-selection-changed");
       break;
     case TAccessibleEvent::SelectionChanged: {
       const int before = known.selected;
@@ -742,13 +1097,20 @@ void TBridge::AccessibleChanged(TControl* control, TAccessibleEvent event) {
       AtkObject* item = now >= 0 ? ItemFor(control, now) : nullptr;
       if (item != nullptr) atk_object_notify_state_change(item, ATK_STATE_SELECTED, TRUE);
       g_signal_emit_by_name(object, "selection-changed");
-      if (item != nullptr) {
-        if (AccessibleStates(*control) & asFocused) {
-          g_signal_emit_by_name(object, "active-descendant-changed", item);
-        } else if (TForm* form = control->Form(); form != nullptr && form->Active()) {
-          // The search picked it while the user is typing elsewhere: say which symbol it is.
-          g_signal_emit_by_name(object, "announcement", atk_object_get_name(item));
-        }
+      if (control->AccessibleRole() == TAccessibleRole::PopupMenu) {
+        // The chosen command has the keyboard, as in any menu.
+        if (auto it = known.items.find(before); it != known.items.end())
+          atk_object_notify_state_change(it->second, ATK_STATE_FOCUSED, FALSE);
+        if (item != nullptr) atk_object_notify_state_change(item, ATK_STATE_FOCUSED, TRUE);
+        break;
+      }
+      if (item == nullptr) break;
+      if (AccessibleStates(*control) & asFocused) {
+        g_signal_emit_by_name(object, "active-descendant-changed", item);
+      } else if (TForm* form = control->Form(); form != nullptr && form->Active()) {
+        // The search picked it while the user types elsewhere: say which symbol it is, without
+        // anything that would take a screen reader's focus off the field.
+        Announce(atk_object_get_name(item));
       }
       break;
     }
@@ -761,9 +1123,119 @@ void TBridge::AccessibleChanged(TControl* control, TAccessibleEvent event) {
     case TAccessibleEvent::StatesChanged:
       EmitStates(known, AccessibleStates(*control));
       break;
+    case TAccessibleEvent::PopupOpened: {
+      TForm* form = control->Form();
+      AtkObject* parent = form != nullptr ? ObjectFor(form) : nullptr;
+      if (parent != nullptr) {
+        atk_object_set_parent(object, parent);
+        g_signal_emit_by_name(parent, "children-changed::add",
+                              static_cast<gint>(Children(parent).size()) - 1, object);
+      }
+      known.selected = control->AccessibleSelectedItem();
+      known.states = 0;
+      EmitStates(known, AccessibleStates(*control));
+      break;
+    }
+    case TAccessibleEvent::PopupClosed: {
+      if (auto it = known.items.find(known.selected); it != known.items.end())
+        atk_object_notify_state_change(it->second, ATK_STATE_FOCUSED, FALSE);
+      known.selected = -1;
+      EmitStates(known, 0);
+      if (AtkObject* parent = object->accessible_parent)
+        g_signal_emit_by_name(parent, "children-changed::remove", -1, object);
+      break;
+    }
     case TAccessibleEvent::NameChanged:
       atk_object_set_name(object, Utf8(control->AccessibleName()).c_str());
       break;
+  }
+}
+
+// As the toolkits do: the typed text where it is a visible character (or any with Control held),
+// else the key's name ("Return", "space").
+bool TBridge::AccessibleKey(const TAccessibleKey& key) {
+  if (KeySnoopers().empty()) return false;
+  dirty_ = true;
+  std::string string = Utf8(key.text);
+  const gunichar first = string.empty() ? 0 : g_utf8_get_char_validated(string.c_str(), -1);
+  if (string.empty() || first == static_cast<gunichar>(-1) || first == static_cast<gunichar>(-2) ||
+      (!(key.shift & ssCtrl) && !g_unichar_isgraph(first))) {
+    const char* name = KeysymName(key.keysym);
+    string = name != nullptr ? name : "";
+  }
+  AtkKeyEventStruct event{};
+  event.type = key.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
+  event.state = XModifierState(key.shift);
+  event.keyval = key.keysym;
+  event.length = static_cast<gint>(string.size());
+  event.string = string.data();
+  event.keycode = KeycodeOfKeysym(key.keysym);
+  event.timestamp = static_cast<guint32>(key.timeMs);
+  // A snooper may take itself away while it runs.
+  const std::map<guint, TKeySnooper> snoopers = KeySnoopers();
+  bool consumed = false;
+  for (const auto& [id, snooper] : snoopers) {
+    if (KeySnoopers().count(id) == 0) continue;
+    consumed |= snooper.function(&event, snooper.data) != 0;
+  }
+  return consumed;
+}
+
+// Screen readers that know announcements say them; older ones (Orca 43) say a new description
+// of the object they are on instead, so the focused control also takes the text as its
+// description.
+void TBridge::Announce(const char* text) {
+  if (text == nullptr || *text == '\0') return;
+  TForm* form = application_.MainForm();
+  TWinControl* focused = form != nullptr ? form->ActiveControl() : nullptr;
+  AtkObject* from = focused != nullptr ? ObjectFor(focused) : nullptr;
+  if (from == nullptr) return;
+  g_signal_emit_by_name(from, "announcement", text);
+  atk_object_set_description(from, text);
+}
+
+// A box is an alert of its own, beside the window: its title as its name, its message as a
+// label inside it and its OK button, activated as it shows so that a screen reader reads it.
+void TBridge::AccessibleBox(TMessageBox* box, bool shown) {
+  dirty_ = true;
+  if (shown) {
+    TBox made{box, nullptr, nullptr, nullptr};
+    made.alert = NewObject(onirka_frame_get_type(), nullptr, -1, ATK_ROLE_ALERT);
+    made.text = NewObject(onirka_accessible_get_type(), nullptr, -1, ATK_ROLE_LABEL);
+    made.button = NewObject(onirka_button_get_type(), nullptr, -1, ATK_ROLE_PUSH_BUTTON);
+    for (AtkObject* o : {made.alert, made.text, made.button}) Self(o)->box = box;
+    atk_object_set_name(made.alert, Utf8(box->Title()).c_str());
+    atk_object_set_name(made.text, Utf8(box->Text()).c_str());
+    atk_object_set_name(made.button, "OK");
+    atk_object_set_parent(made.alert, root_);
+    atk_object_set_parent(made.text, made.alert);
+    atk_object_set_parent(made.button, made.alert);
+    boxes_.push_back(made);
+    g_signal_emit_by_name(root_, "children-changed::add",
+                          static_cast<gint>(Children(root_).size()) - 1, made.alert);
+    g_signal_emit_by_name(made.alert, "activate");
+    atk_object_notify_state_change(made.alert, ATK_STATE_ACTIVE, TRUE);
+    atk_object_notify_state_change(made.button, ATK_STATE_FOCUSED, TRUE);
+    return;
+  }
+  for (auto it = boxes_.begin(); it != boxes_.end(); ++it) {
+    if (it->box != box) continue;
+    const TBox gone = *it;
+    boxes_.erase(it);
+    g_signal_emit_by_name(gone.alert, "deactivate");
+    g_signal_emit_by_name(root_, "children-changed::remove", -1, gone.alert);
+    for (AtkObject* o : {gone.button, gone.text, gone.alert}) {
+      Self(o)->box = nullptr;
+      atk_object_notify_state_change(o, ATK_STATE_DEFUNCT, TRUE);
+      g_object_unref(o);
+    }
+    return;
+  }
+}
+
+void TBridge::CloseBox(TMessageBox* box) {
+  for (const TBox& open : boxes_) {
+    if (open.box == box) box->Close();
   }
 }
 
@@ -836,6 +1308,21 @@ void TBridge::StartPolling() {
 void TBridge::Pass() {
   // A modal box opened by deferred work runs this loop again: leave GLib to the outer pass.
   if (inPass_) return;
+  if (context_ == nullptr) {
+    // No bus: only the work asked for through the objects.
+    inPass_ = true;
+    std::vector<std::function<void()>> work = std::move(deferred_);
+    deferred_.clear();
+    for (auto& w : work) {
+      try {
+        w();
+      } catch (...) {
+        application_.HandleException(std::current_exception());
+      }
+    }
+    inPass_ = false;
+    return;
+  }
   {
     // The marquee's ticks and the pointer's moves change nothing of GLib's: let it wait on.
     std::lock_guard lock(mutex_);
@@ -897,15 +1384,50 @@ bool StartAccessibilityBridge(TApplication& application) {
   if (disabled != nullptr && std::string(disabled) == "1") return false;
   InstallUtil();
   bridge = new TBridge(application);
-  if (!bridge->Start()) {
+  if (!bridge->Start(true)) {
     StopAccessibilityBridge();
     return false;
   }
   return true;
 }
 
+AtkObject* StartAccessibleObjects(TApplication& application) {
+  if (bridge == nullptr) {
+    InstallUtil();
+    bridge = new TBridge(application);
+    bridge->Start(false);
+  }
+  return bridge->Root();
+}
+
 void StopAccessibilityBridge() {
   if (bridge == nullptr) return;
   delete bridge;
   bridge = nullptr;
+}
+
+// The accessibility bus bridge asks for a string with an offset before the text (or with a
+// granularity it does not know) and, given NULL back, falls back on a path that aborts the
+// program: any client on the bus could end it with one call. ATK itself answers NULL for a
+// negative offset without asking the object, so the answer is given here, for every object,
+// before the bridge can fall back. The rest is as ATK does it.
+extern "C" gchar* atk_text_get_string_at_offset(AtkText* text, gint offset,
+                                                AtkTextGranularity granularity, gint* startOffset,
+                                                gint* endOffset) {
+  gint localStart = 0;
+  gint localEnd = 0;
+  gint* start = startOffset != nullptr ? startOffset : &localStart;
+  gint* end = endOffset != nullptr ? endOffset : &localEnd;
+  *start = -1;
+  *end = -1;
+  if (!ATK_IS_TEXT(text)) return g_strdup("");
+  if (offset < 0 || granularity < ATK_TEXT_GRANULARITY_CHAR ||
+      granularity > ATK_TEXT_GRANULARITY_PARAGRAPH) {
+    return g_strdup("");
+  }
+  AtkTextIface* iface = ATK_TEXT_GET_IFACE(text);
+  gchar* result = iface->get_string_at_offset != nullptr
+                      ? iface->get_string_at_offset(text, offset, granularity, start, end)
+                      : nullptr;
+  return result != nullptr ? result : g_strdup("");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 class TApplication;
+typedef struct _AtkObject AtkObject;
 
 // Puts the application's main window and its controls on the desktop's accessibility bus
 // (AT-SPI, through ATK and its standard bridge), so that a screen reader can read them. Does
@@ -8,3 +9,6 @@ class TApplication;
 // window shows; the bridge then runs on the application's own message loop.
 bool StartAccessibilityBridge(TApplication& application);
 void StopAccessibilityBridge();
+// The same objects without any bus, for tests and fuzzing that call them as a screen reader
+// would; StopAccessibilityBridge takes them away. Returns the application's object.
+AtkObject* StartAccessibleObjects(TApplication& application);

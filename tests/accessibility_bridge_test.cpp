@@ -1,0 +1,355 @@
+// The window's ATK objects as a screen reader calls them, without a bus: keys heard before the
+// window, text read by units, the caret of the pane, the list and hostile calls.
+
+// Screen readers still call the old text-at-offset entry, so the tests do too.
+#define ATK_DISABLE_DEPRECATION_WARNINGS
+#include <atk/atk.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/accessibility/atk/atk_bridge.h"
+#include "platform/accessibility/text_units.h"
+#include "platform/core/cp1250.h"
+#include "tests/main_form_test.h"
+
+namespace {
+
+TEST(TextUnits, PiecesAroundAnOffsetAreTheToolkitsUnits) {
+  // Two shown lines: "Ala ma kota. " wraps before "Kot ma" and a paragraph follows.
+  const std::string text = "Ala ma kota. Kot ma\nAle? Tak";
+  const std::vector<int> lines = {0, 13, 20};
+  struct TCase {
+    int offset;
+    TTextBoundary boundary;
+    TTextRange range;
+  };
+  const TCase cases[] = {
+      {0, TTextBoundary::Char, {0, 1}},
+      {28, TTextBoundary::Char, {28, 28}},  // the end of the text: nothing after it
+      {1, TTextBoundary::WordStart, {0, 4}},
+      {3, TTextBoundary::WordStart, {0, 4}},   // on the blank: the word before it
+      {9, TTextBoundary::WordStart, {7, 13}},  // "kota. "
+      {9, TTextBoundary::WordEnd, {6, 11}},    // " kota"
+      {15, TTextBoundary::SentenceStart, {13, 20}},
+      {2, TTextBoundary::SentenceStart, {0, 13}},
+      {2, TTextBoundary::SentenceEnd, {0, 12}},
+      {22, TTextBoundary::SentenceEnd, {19, 24}},
+      {5, TTextBoundary::LineStart, {0, 13}},
+      {13, TTextBoundary::LineStart, {13, 20}},  // the break belongs to the line it ends
+      {19, TTextBoundary::LineStart, {13, 20}},
+      {28, TTextBoundary::LineStart, {20, 28}},
+      {15, TTextBoundary::LineEnd, {13, 19}},
+      {22, TTextBoundary::LineEnd, {19, 28}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.offset) + " " + std::to_string(static_cast<int>(c.boundary)));
+    TTextRange range;
+    ASSERT_TRUE(TextAtOffset(text, lines, c.offset, c.boundary, range));
+    EXPECT_EQ(range, c.range);
+  }
+  TTextRange range;
+  for (int bad : {-1, 29, 1 << 30}) {
+    EXPECT_FALSE(TextAtOffset(text, lines, bad, TTextBoundary::WordStart, range));
+    EXPECT_FALSE(StringAtOffset(text, lines, bad, TTextGranularity::Paragraph, range));
+  }
+  ASSERT_TRUE(StringAtOffset(text, lines, 3, TTextGranularity::Paragraph, range));
+  EXPECT_EQ(range, (TTextRange{0, 20}));
+  // Nothing but blanks, and nothing at all.
+  ASSERT_TRUE(TextAtOffset("   ", {0}, 1, TTextBoundary::WordStart, range));
+  EXPECT_EQ(range, (TTextRange{0, 3}));
+  ASSERT_TRUE(TextAtOffset("", {0}, 0, TTextBoundary::SentenceEnd, range));
+  EXPECT_EQ(range, (TTextRange{0, 0}));
+}
+
+TEST(AccessibleKeys, KeysymsComeFromTheKeyWhereTheBackendGaveNone) {
+  struct TCase {
+    uint16_t key;
+    uint32_t shift;
+    std::string text;
+    uint32_t given;
+    uint32_t keysym;
+  };
+  const TCase cases[] = {
+      {'K', 0, "", 0, 'k'},
+      {'K', ssShift, "", 0, 'K'},
+      {'K', 0, "k", 0, 'k'},
+      {'A', 0, "\xB9", 0, 0x01000105},  // ą, typed with AltGr
+      {'7', 0, "", 0, '7'},
+      {VK::Return, 0, "", 0, 0xFF0D},
+      {VK::Back, 0, "", 0, 0xFF08},
+      {VK::Tab, ssShift, "", 0, 0xFE20},
+      {VK::F10, ssShift, "", 0, 0xFFC7},
+      {VK::Down, 0, "", 0, 0xFF54},
+      {VK::Control, ssCtrl, "", 0, 0xFFE3},
+      {VK::Apps, 0, "", 0, 0xFF67},
+      {VK::Space, 0, " ", 0, 0x20},
+      {'K', 0, "", 0x1234, 0x1234},  // the backend's own stays
+      {0xFE, 0, "", 0, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(AccessibleKeysym(c.key, c.shift, c.text, c.given), c.keysym);
+  }
+}
+
+class AccessibleObjects : public TMainFormTest {
+ protected:
+  void SetUp() override {
+    TMainFormTest::SetUp();
+    app.Backend().RunFor(3000);
+    root = StartAccessibleObjects(Application);
+    ASSERT_NE(root, nullptr);
+    frame = atk_object_ref_accessible_child(root, 0);
+  }
+  void TearDown() override {
+    if (frame != nullptr) g_object_unref(frame);
+    StopAccessibilityBridge();
+    TMainFormTest::TearDown();
+  }
+  // A direct child of the window by role and name; the reference stays with the bridge.
+  AtkObject* Child(AtkRole role, const char* name) {
+    for (int i = 0; i < atk_object_get_n_accessible_children(frame); ++i) {
+      AtkObject* c = atk_object_ref_accessible_child(frame, i);
+      g_object_unref(c);
+      if (atk_object_get_role(c) == role && std::string(atk_object_get_name(c)) == name) return c;
+    }
+    ADD_FAILURE() << "no " << name;
+    return nullptr;
+  }
+  static bool Has(AtkObject* object, AtkStateType state) {
+    AtkStateSet* set = atk_object_ref_state_set(object);
+    const bool has = atk_state_set_contains_state(set, state);
+    g_object_unref(set);
+    return has;
+  }
+  static std::string Take(gchar* s) {
+    std::string out = s != nullptr ? s : "<null>";
+    g_free(s);
+    return out;
+  }
+  void Type(uint16_t key, const std::string& text) {
+    KeyEvent(TInputEvent::KeyDown, key);
+    TypeText(text);
+    KeyEvent(TInputEvent::KeyUp, key);
+  }
+
+  AtkObject* root = nullptr;
+  AtkObject* frame = nullptr;
+};
+
+struct THeard {
+  std::vector<AtkKeyEventStruct> events;
+  std::vector<std::string> strings;
+  bool consume = false;
+};
+
+gint Snoop(AtkKeyEventStruct* event, gpointer data) {
+  auto* heard = static_cast<THeard*>(data);
+  heard->events.push_back(*event);
+  heard->strings.emplace_back(event->string != nullptr ? event->string : "");
+  return heard->consume;
+}
+
+TEST_F(AccessibleObjects, KeysReachListenersFirstAndAKeptKeyTypesNothing) {
+  THeard heard;
+  const guint id = atk_add_key_event_listener(Snoop, &heard);
+  Type('K', "k");
+  ASSERT_EQ(heard.events.size(), 2u);
+  EXPECT_EQ(heard.events[0].type, ATK_KEY_EVENT_PRESS);
+  EXPECT_EQ(heard.events[1].type, ATK_KEY_EVENT_RELEASE);
+  EXPECT_EQ(heard.events[0].keyval, static_cast<guint>('k'));
+  EXPECT_EQ(heard.strings[0], "k");
+  EXPECT_EQ(Form1->szuk->Text(), "K");
+
+  heard.consume = true;
+  Type('O', "o");
+  EXPECT_EQ(Form1->szuk->Text(), "K");  // the screen reader kept it: the field never saw it
+  KeyEvent(TInputEvent::KeyDown, VK::Return, ssShift | ssCtrl);
+  EXPECT_EQ(heard.strings.back(), "Return");
+  EXPECT_EQ(heard.events.back().state, 5u);  // ShiftMask | ControlMask
+
+  atk_remove_key_event_listener(id);
+  heard.events.clear();
+  Type('T', "t");
+  EXPECT_TRUE(heard.events.empty());
+  EXPECT_EQ(Form1->szuk->Text(), "KT");
+}
+
+void CountSignal(AtkObject*, gint value, gpointer data) {
+  static_cast<std::vector<int>*>(data)->push_back(value);
+}
+
+TEST_F(AccessibleObjects, PaneHasACaretForTheScreenReaderThatMovesByShownLines) {
+  Type('K', "k");
+  Type('O', "o");
+  Type('T', "t");
+  AtkObject* pane = Child(ATK_ROLE_TEXT, "Opis:");
+  AtkText* text = ATK_TEXT(pane);
+  EXPECT_EQ(atk_text_get_caret_offset(text), -1);  // no focus, no caret
+  std::vector<int> moves;
+  g_signal_connect(pane, "text-caret-moved", G_CALLBACK(CountSignal), &moves);
+  Form1->wyn->SetFocus();
+  Run();
+  EXPECT_EQ(atk_text_get_caret_offset(text), 0);
+  gint start = 0;
+  gint end = 0;
+  const std::string first =
+      Take(atk_text_get_string_at_offset(text, 0, ATK_TEXT_GRANULARITY_LINE, &start, &end));
+  ASSERT_EQ(first, Cp1250ToUtf8(Form1->wyn->Line(0)) + "\n");  // "OPIS: KOT" ends a paragraph
+  ASSERT_GT(Form1->wyn->LineCount(), 3);
+  Press(VK::Down);
+  EXPECT_EQ(atk_text_get_caret_offset(text), end);
+  ASSERT_FALSE(moves.empty());
+  EXPECT_EQ(moves.back(), end);
+  Press(VK::End, ssCtrl);
+  EXPECT_EQ(atk_text_get_caret_offset(text), atk_text_get_character_count(text));
+  Press(VK::Home, ssCtrl);
+  EXPECT_EQ(atk_text_get_caret_offset(text), 0);
+  // Lines by both calls, and each line's characters on one row of the screen.
+  for (int line = 0, offset = 0; line < Form1->wyn->LineCount(); ++line) {
+    SCOPED_TRACE(line);
+    const std::string old =
+        Take(atk_text_get_text_at_offset(text, offset, ATK_TEXT_BOUNDARY_LINE_START, &start, &end));
+    EXPECT_EQ(start, offset);
+    gint x0, y0, w0, h0, x1, y1, w1, h1;
+    atk_text_get_character_extents(text, start, &x0, &y0, &w0, &h0, ATK_XY_SCREEN);
+    atk_text_get_character_extents(text, end - 1, &x1, &y1, &w1, &h1, ATK_XY_SCREEN);
+    EXPECT_EQ(y0, y1);
+    EXPECT_GT(w0, 0);
+    EXPECT_LT(x0, x1);
+    offset = end;
+  }
+}
+
+void Announced(AtkObject*, gchar* text, gpointer data) {
+  static_cast<std::vector<std::string>*>(data)->push_back(text);
+}
+
+TEST_F(AccessibleObjects, TypingSaysTheFoundSymbolOnTheFieldAndMovesNoFocus) {
+  AtkObject* field = Child(ATK_ROLE_ENTRY, "Szukaj:");
+  AtkObject* list = Child(ATK_ROLE_LIST, "Wyniki szukania:");
+  EXPECT_TRUE(Has(list, ATK_STATE_MANAGES_DESCENDANTS));
+  std::vector<std::string> said;
+  std::vector<int> focusMoves;
+  g_signal_connect(field, "announcement", G_CALLBACK(Announced), &said);
+  g_signal_connect(list, "active-descendant-changed", G_CALLBACK(CountSignal), &focusMoves);
+  Type('K', "k");
+  Type('O', "o");
+  Type('T', "t");
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said.back(), "KOT");
+  EXPECT_STREQ(atk_object_get_description(field), "KOT");
+  EXPECT_TRUE(focusMoves.empty());
+  EXPECT_TRUE(Has(field, ATK_STATE_FOCUSED));
+  // Only the rows on the screen show; the point on one finds it.
+  const int found = Form1->szuklist->ItemIndex();
+  AtkObject* item = atk_object_ref_accessible_child(list, found);
+  AtkObject* far = atk_object_ref_accessible_child(list, found > 100 ? 0 : 2000);
+  EXPECT_TRUE(Has(item, ATK_STATE_SHOWING));
+  EXPECT_FALSE(Has(far, ATK_STATE_SHOWING));
+  EXPECT_FALSE(Has(far, ATK_STATE_VISIBLE));
+  gint x, y, w, h;
+  atk_component_get_extents(ATK_COMPONENT(item), &x, &y, &w, &h, ATK_XY_SCREEN);
+  AtkObject* hit =
+      atk_component_ref_accessible_at_point(ATK_COMPONENT(list), x + 1, y + h / 2, ATK_XY_SCREEN);
+  EXPECT_EQ(hit, item);
+  if (hit != nullptr) g_object_unref(hit);
+  g_object_unref(far);
+  g_object_unref(item);
+}
+
+TEST_F(AccessibleObjects, FieldSelectionIsTold) {
+  AtkObject* field = Child(ATK_ROLE_ENTRY, "Szukaj:");
+  int selectionChanges = 0;
+  g_signal_connect(field, "text-selection-changed",
+                   G_CALLBACK(+[](AtkObject*, gpointer data) { ++*static_cast<int*>(data); }),
+                   &selectionChanges);
+  Type('K', "k");
+  Type('O', "o");
+  EXPECT_EQ(atk_text_get_n_selections(ATK_TEXT(field)), 0);
+  Press(VK::Home, ssShift);
+  EXPECT_EQ(atk_text_get_n_selections(ATK_TEXT(field)), 1);
+  gint start = -1;
+  gint end = -1;
+  EXPECT_EQ(Take(atk_text_get_selection(ATK_TEXT(field), 0, &start, &end)), "KO");
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 2);
+  EXPECT_EQ(atk_text_get_caret_offset(ATK_TEXT(field)), 0);
+  EXPECT_EQ(selectionChanges, 1);
+}
+
+// Every object answers every call, whatever the numbers: an empty or false answer, never a
+// crash.
+TEST_F(AccessibleObjects, HostileCallsGetEmptyAnswers) {
+  const int bad[] = {-1, -2147483647 - 1, 2147483647, 1000000};
+  std::vector<AtkObject*> objects = {root, frame};
+  for (int i = 0; i < atk_object_get_n_accessible_children(frame); ++i) {
+    AtkObject* c = atk_object_ref_accessible_child(frame, i);
+    objects.push_back(c);
+    g_object_unref(c);
+  }
+  AtkObject* list = Child(ATK_ROLE_LIST, "Wyniki szukania:");
+  AtkObject* item = atk_object_ref_accessible_child(list, 2831);
+  objects.push_back(item);
+  for (int b : bad) EXPECT_EQ(atk_object_ref_accessible_child(list, b), nullptr);
+  for (AtkObject* object : objects) {
+    SCOPED_TRACE(atk_object_get_name(object) != nullptr ? atk_object_get_name(object) : "");
+    for (int b : bad) EXPECT_EQ(atk_object_ref_accessible_child(object, b), nullptr);
+    if (ATK_IS_TEXT(object)) {
+      AtkText* text = ATK_TEXT(object);
+      for (int b : bad) {
+        gint start = 0;
+        gint end = 0;
+        for (int unit = -1; unit < 9; ++unit) {
+          EXPECT_EQ(Take(atk_text_get_string_at_offset(
+                        text, b, static_cast<AtkTextGranularity>(unit), &start, &end)),
+                    "");
+          EXPECT_EQ(Take(atk_text_get_text_at_offset(text, b, static_cast<AtkTextBoundary>(unit),
+                                                     &start, &end)),
+                    "");
+        }
+        EXPECT_EQ(atk_text_get_character_at_offset(text, b), 0u);
+        gint x, y, w, h;
+        atk_text_get_character_extents(text, b, &x, &y, &w, &h, ATK_XY_SCREEN);
+        EXPECT_EQ(w, b < 0 ? -1 : 0) << b;  // ATK answers a negative offset itself
+        Take(atk_text_get_text(text, b, -b));
+        Take(atk_text_get_selection(text, b, &start, &end));
+        EXPECT_FALSE(atk_text_set_caret_offset(text, b));
+        EXPECT_FALSE(atk_text_set_selection(text, 0, b, 0));
+        EXPECT_FALSE(atk_text_remove_selection(text, b));
+        EXPECT_EQ(atk_text_get_offset_at_point(text, b, b, ATK_XY_SCREEN), -1);
+      }
+      // A known granularity with an offset past the end is empty too.
+      EXPECT_EQ(Take(atk_text_get_string_at_offset(text, 1000000, ATK_TEXT_GRANULARITY_WORD,
+                                                   nullptr, nullptr)),
+                "");
+    }
+    if (ATK_IS_SELECTION(object)) {
+      for (int b : bad) {
+        EXPECT_FALSE(atk_selection_add_selection(ATK_SELECTION(object), b));
+        EXPECT_EQ(atk_selection_ref_selection(ATK_SELECTION(object), b), nullptr);
+        EXPECT_FALSE(atk_selection_is_child_selected(ATK_SELECTION(object), b));
+      }
+    }
+    if (ATK_IS_ACTION(object)) {
+      for (int b : bad) {
+        EXPECT_FALSE(atk_action_do_action(ATK_ACTION(object), b));
+        EXPECT_EQ(atk_action_get_name(ATK_ACTION(object), b), nullptr);
+      }
+    }
+    if (ATK_IS_COMPONENT(object)) {
+      for (int b : bad) {
+        AtkObject* at =
+            atk_component_ref_accessible_at_point(ATK_COMPONENT(object), b, -b, ATK_XY_SCREEN);
+        EXPECT_EQ(at, nullptr);
+      }
+    }
+  }
+  g_object_unref(item);
+  Run();
+  EXPECT_EQ(Form1->szuk->Text(), "");
+}
+
+}  // namespace
