@@ -34,13 +34,17 @@ for wm in fluxbox openbox; do
     sleep 3.3
     "$EVENT_PRINTER" >"$WORK/other" 2>&1 &
     other=$!
+    otherwin=""
     for _ in $(seq 50); do
       otherwin=$(xdotool search --limit 1 --name "event printer" 2>/dev/null | head -n1 || true)
       [ -n "$otherwin" ] && break
       sleep 0.1
     done
-    xdotool windowactivate --sync "$otherwin" 2>/dev/null || xdotool windowfocus --sync "$otherwin"
+    # Bounded: --sync waits for as long as the manager takes to activate it.
+    timeout 5 xdotool windowactivate --sync "$otherwin" 2>/dev/null ||
+      timeout 5 xdotool windowfocus --sync "$otherwin" 2>/dev/null || true
     sleep 0.3
+    [ -n "$otherwin" ] || fail "openbox: the other window did not appear"
     xdotool key --delay 200 alt+F4
     for _ in $(seq 50); do
       kill -0 "$other" 2>/dev/null || break
