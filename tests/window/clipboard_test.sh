@@ -97,5 +97,12 @@ printf 'kot\npies\n' >"$WORK/drop.txt"
   fail "the drop was not accepted"
 shown=$(pane_after_paste 0.5)
 [ "$shown" = "OPIS: KOT" ] || fail "after a drop the pane shows: $shown"
+
+# A letter the layout lacks comes on a borrowed key code (an on-screen keyboard does the same):
+# its release still runs the search.
+setxkbmap us
+xdotool type --delay 80 "ż"
+shown=$(pane_after_paste 0.5)
+[[ "$shown" == "OPIS: Ż"* ]] || fail "after typing a letter the layout lacks the pane shows: $shown"
 stop_program
 echo "PASS"
