@@ -342,7 +342,7 @@ TEST_F(AccessibleObjects, HostileCallsGetEmptyAnswers) {
     if (ATK_IS_COMPONENT(object)) {
       for (int b : bad) {
         AtkObject* at =
-            atk_component_ref_accessible_at_point(ATK_COMPONENT(object), b, -b, ATK_XY_SCREEN);
+            atk_component_ref_accessible_at_point(ATK_COMPONENT(object), b, b, ATK_XY_SCREEN);
         EXPECT_EQ(at, nullptr);
       }
     }

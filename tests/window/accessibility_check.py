@@ -103,6 +103,9 @@ def check_lines(obj):
 def hostile(obj):
     """Offsets, indices and counts out of range, on every interface the object has."""
     bad = (-1, -2**31, 2**31 - 1, 10**6)
+    # The tree is live: a child counted a moment ago may be gone by the time it is asked for.
+    if obj is None:
+        return
     quietly(obj.getChildAtIndex, -1)
     quietly(obj.getChildAtIndex, 10**6)
     try:
