@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -88,6 +89,16 @@ namespace {
 
 OnirkaAccessible* Self(gpointer object) {
   return reinterpret_cast<OnirkaAccessible*>(object);
+}
+
+// An enumeration as a client on the bus sent it: any number at all, which C++ may not hold in
+// the enumeration's type. Its bits are read as a plain integer.
+template <typename Enum>
+int Raw(const Enum& value) {
+  static_assert(sizeof(Enum) == sizeof(int));
+  int raw = 0;
+  std::memcpy(&raw, &value, sizeof raw);
+  return raw;
 }
 
 // What the bridge last told the bus about a control, to report differences as changes.
@@ -357,12 +368,12 @@ TRect ExtentsOf(OnirkaAccessible* self) {
 // A point in the given co-ordinates, on the screen.
 TPoint ScreenPoint(AtkObject* object, gint x, gint y, AtkCoordType coords) {
   OnirkaAccessible* self = Self(object);
-  if (coords == ATK_XY_WINDOW && self->control != nullptr) {
+  if (Raw(coords) == ATK_XY_WINDOW && self->control != nullptr) {
     if (TForm* form = self->control->Form()) {
       const TRect window = AccessibleExtents(*form);
       return {x + window.Left, y + window.Top};
     }
-  } else if (coords == ATK_XY_PARENT && object->accessible_parent != nullptr) {
+  } else if (Raw(coords) == ATK_XY_PARENT && object->accessible_parent != nullptr) {
     const TRect parent = ExtentsOf(Self(object->accessible_parent));
     return {x + parent.Left, y + parent.Top};
   }
@@ -373,12 +384,12 @@ void GetExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* he
                 AtkCoordType coords) {
   OnirkaAccessible* self = Self(component);
   TRect r = ExtentsOf(self);
-  if (coords == ATK_XY_WINDOW && self->control != nullptr) {
+  if (Raw(coords) == ATK_XY_WINDOW && self->control != nullptr) {
     if (TForm* form = self->control->Form()) {
       const TRect window = AccessibleExtents(*form);
       r = r.Offset(-window.Left, -window.Top);
     }
-  } else if (coords == ATK_XY_PARENT) {
+  } else if (Raw(coords) == ATK_XY_PARENT) {
     AtkObject* parent = ATK_OBJECT(component)->accessible_parent;
     if (parent != nullptr && Self(parent)->control != nullptr && Self(parent)->item < 0 &&
         Self(parent) != self) {
@@ -490,7 +501,7 @@ gchar* GetTextAtOffset(AtkText* text, gint offset, AtkTextBoundary boundary, gin
   if (self->control == nullptr) return Nothing(startOut, endOut);
   const std::string cp1250 = self->control->AccessibleText();
   TTextBoundary unit;
-  switch (boundary) {
+  switch (Raw(boundary)) {
     case ATK_TEXT_BOUNDARY_CHAR:
       unit = TTextBoundary::Char;
       break;
@@ -524,6 +535,8 @@ gchar* GetTextAtOffset(AtkText* text, gint offset, AtkTextBoundary boundary, gin
 // The unit next to the one at the offset: before it or after it; nothing where there is none.
 gchar* GetTextNextTo(AtkText* text, gint offset, AtkTextBoundary boundary, bool after,
                      gint* startOut, gint* endOut) {
+  if (Raw(boundary) < ATK_TEXT_BOUNDARY_CHAR || Raw(boundary) > ATK_TEXT_BOUNDARY_LINE_END)
+    return Nothing(startOut, endOut);
   gint start = 0;
   gint end = 0;
   g_free(GetTextAtOffset(text, offset, boundary, &start, &end));
@@ -564,7 +577,7 @@ gchar* GetStringAtOffset(AtkText* text, gint offset, AtkTextGranularity granular
   if (self->control == nullptr) return Nothing(startOut, endOut);
   const std::string cp1250 = self->control->AccessibleText();
   TTextGranularity unit;
-  switch (granularity) {
+  switch (Raw(granularity)) {
     case ATK_TEXT_GRANULARITY_CHAR:
       unit = TTextGranularity::Char;
       break;
@@ -594,7 +607,7 @@ void GetCharacterExtents(AtkText* text, gint offset, gint* x, gint* y, gint* wid
   OnirkaAccessible* self = Self(text);
   TRect r;
   if (self->control != nullptr) r = AccessibleCharExtents(*self->control, offset);
-  if (!r.IsEmpty() && coords == ATK_XY_WINDOW) {
+  if (!r.IsEmpty() && Raw(coords) == ATK_XY_WINDOW) {
     if (TForm* form = self->control->Form()) {
       const TRect window = AccessibleExtents(*form);
       r = r.Offset(-window.Left, -window.Top);
@@ -1474,8 +1487,8 @@ extern "C" gchar* atk_text_get_string_at_offset(AtkText* text, gint offset,
   *start = -1;
   *end = -1;
   if (!ATK_IS_TEXT(text)) return g_strdup("");
-  if (offset < 0 || granularity < ATK_TEXT_GRANULARITY_CHAR ||
-      granularity > ATK_TEXT_GRANULARITY_PARAGRAPH) {
+  if (offset < 0 || Raw(granularity) < ATK_TEXT_GRANULARITY_CHAR ||
+      Raw(granularity) > ATK_TEXT_GRANULARITY_PARAGRAPH) {
     return g_strdup("");
   }
   AtkTextIface* iface = ATK_TEXT_GET_IFACE(text);
