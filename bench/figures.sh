@@ -144,11 +144,41 @@ if [ "$only" != startup ]; then
       before=$(cpu_ns $pid)
       sleep 10
       after=$(cpu_ns $pid)
+      # Typing with a listener that hears what a screen reader hears: every key and the
+      # events of the field, the list and the description. CPU milliseconds per letter.
+      typing=-
+      if /usr/bin/python3 -c "import pyatspi" 2>/dev/null; then
+        /usr/bin/python3 -c "
+import pyatspi
+from gi.repository import GLib
+def nothing(event): return False
+pyatspi.Registry.registerKeystrokeListener(nothing, mask=pyatspi.allModifiers(),
+    kind=(pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT))
+for kind in (\"object:text-changed\", \"object:selection-changed\", \"object:state-changed\",
+             \"object:announcement\", \"object:property-change\", \"window\"):
+    pyatspi.Registry.registerEventListener(nothing, kind)
+loop = GLib.MainLoop(); GLib.timeout_add(12000, loop.quit); loop.run()
+" >/dev/null 2>&1 &
+        listener=$!
+        sleep 1
+        window=$(xdotool search --limit 1 --class onirka 2>/dev/null | head -n 1)
+        xdotool windowfocus --sync "$window" 2>/dev/null
+        letters=kotsowapiesdomrybalas
+        typed_before=$(cpu_ns $pid)
+        xdotool type --delay 150 "$letters"
+        sleep 1
+        typed_after=$(cpu_ns $pid)
+        typing=$(awk -v d=$((typed_after - typed_before)) -v n=${#letters} \
+          "BEGIN { printf \"%.1f ms\", d / 1e6 / n }")
+        kill $listener 2>/dev/null
+      fi
       kill $pid $launcher
       wait $pid 2>/dev/null
-      percent $before $after
+      echo "$(percent $before $after) $typing"
     ' _ "$program" 2>/dev/null) || bus_cpu=-
   fi
+  typing_cpu=$(echo "$bus_cpu" | cut -s -d" " -f2-)
+  bus_cpu=${bus_cpu%% *}
 fi
 
 printf '\n%-38s %-14s %-30s %s\n' "Figure" "Onirka" "Floor (bare Xlib window)" "Ratio"
@@ -163,6 +193,7 @@ if [ "$only" != startup ]; then
     "$bare_cpu % (268 x 18 / 50 ms)" "$(ratio "$cpu" "$bare_cpu")"
   printf '%-38s %-14s %-30s %s\n' "... with the accessibility bus" "$bus_cpu %" \
     "$bare_cpu % (268 x 18 / 50 ms)" "$(ratio "$bus_cpu" "$bare_cpu")"
+  printf '%-38s %-14s %-30s %s\n' "CPU a typed letter, screen reader on" "${typing_cpu:--}" "-" "-"
   printf '%-38s %-14s %-30s %s\n' "Key release, text that fits nothing" "$key_release" "-" "-"
   printf '%-38s %-14s %-30s %s\n' "One marquee tick" "$tick" "-" "-"
 fi

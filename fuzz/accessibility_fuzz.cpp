@@ -154,8 +154,8 @@ void CallObject(AtkObject* object, TInput& in) {
     AtkComponent* component = ATK_COMPONENT(object);
     gint x, y, w, h;
     atk_component_get_extents(component, &x, &y, &w, &h, static_cast<AtkCoordType>(number & 3));
-    if (AtkObject* at = atk_component_ref_accessible_at_point(component, number, in.Number(),
-                                                              ATK_XY_SCREEN)) {
+    if (AtkObject* at =
+            atk_component_ref_accessible_at_point(component, number, in.Number(), ATK_XY_SCREEN)) {
       g_object_unref(at);
     }
     atk_component_grab_focus(component);
@@ -170,9 +170,9 @@ void CallObject(AtkObject* object, TInput& in) {
 }
 
 // What a user does meanwhile.
-const uint16_t kKeys[] = {'K', 'O', 'T', VK::Tab, VK::Down, VK::Up, VK::Next, VK::Home,
-                          VK::End, VK::Back, VK::Delete, VK::Return, VK::Escape, VK::F10,
-                          VK::Apps, VK::Left};
+const uint16_t kKeys[] = {'K',        'O',      'T',      VK::Tab,  VK::Down,   VK::Up,
+                          VK::Next,   VK::Home, VK::End,  VK::Back, VK::Delete, VK::Return,
+                          VK::Escape, VK::F10,  VK::Apps, VK::Left};
 
 void UserStep(TInput& in) {
   TInputEvent e;
@@ -215,8 +215,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TInput in(data, size);
-  // The first byte says whether this run starts during the splash.
-  if (in.Byte() & 1) {
+  // The first byte says whether this run starts again from the splash (seldom: a start costs
+  // more than all the calls of a run).
+  if (in.Byte() % 16 == 1) {
     EndProgram();
     StartProgram();
   }

@@ -86,6 +86,10 @@ TEST(AccessibleKeys, KeysymsComeFromTheKeyWhereTheBackendGaveNone) {
       {VK::Apps, 0, "", 0, 0xFF67},
       {VK::Space, 0, " ", 0, 0x20},
       {'K', 0, "", 0x1234, 0x1234},  // the backend's own stays
+      {0x6B, 0, "", 0, 0xFFAB},      // KP_Add
+      {0x63, 0, "", 0, 0xFFB3},      // KP_3
+      {0xBA, 0, "", 0, ';'},
+      {0x14, 0, "", 0, 0xFFE5},  // Caps_Lock
       {0xFE, 0, "", 0, 0},
   };
   for (const TCase& c : cases) {
@@ -199,6 +203,19 @@ TEST_F(AccessibleObjects, PaneHasACaretForTheScreenReaderThatMovesByShownLines) 
       Take(atk_text_get_string_at_offset(text, 0, ATK_TEXT_GRANULARITY_LINE, &start, &end));
   ASSERT_EQ(first, Cp1250ToUtf8(Form1->wyn->Line(0)) + "\n");  // "OPIS: KOT" ends a paragraph
   ASSERT_GT(Form1->wyn->LineCount(), 3);
+  // The lines next to one, as older screen readers ask for them.
+  gint nextStart = 0;
+  gint nextEnd = 0;
+  const std::string second = Take(
+      atk_text_get_text_after_offset(text, 0, ATK_TEXT_BOUNDARY_LINE_START, &nextStart, &nextEnd));
+  EXPECT_EQ(nextStart, end);
+  EXPECT_EQ(second, Cp1250ToUtf8(Form1->wyn->Line(1)) + (second.ends_with("\n") ? "\n" : ""));
+  EXPECT_EQ(Take(atk_text_get_text_before_offset(text, nextStart, ATK_TEXT_BOUNDARY_LINE_START,
+                                                 &nextStart, &nextEnd)),
+            first);
+  EXPECT_EQ(Take(atk_text_get_text_before_offset(text, 0, ATK_TEXT_BOUNDARY_LINE_START, &nextStart,
+                                                 &nextEnd)),
+            "");
   Press(VK::Down);
   EXPECT_EQ(atk_text_get_caret_offset(text), end);
   ASSERT_FALSE(moves.empty());

@@ -152,6 +152,18 @@ uint32_t AccessibleKeysym(uint16_t key, uint32_t shift, const std::string& text,
   if (key >= 'A' && key <= 'Z') return shifted ? key : key + ('a' - 'A');
   if (key >= '0' && key <= '9') return key;
   if (key >= VK::F1 && key <= VK::F12) return 0xFFBEu + (key - VK::F1);
+  // The keypad's digits and operators: KP_0.., KP_Multiply, KP_Add, KP_Subtract, KP_Decimal,
+  // KP_Divide (a screen reader's own commands live there).
+  if (key >= 0x60 && key <= 0x69) return 0xFFB0u + (key - 0x60);
+  if (key >= 0x6A && key <= 0x6F && key != 0x6C) return 0xFFAAu + (key - 0x6A);
+  // The punctuation keys by what they carry on a US keyboard.
+  static constexpr std::pair<uint16_t, uint32_t> kPunctuation[] = {
+      {0xBA, ';'}, {0xBB, '='}, {0xBC, ','},  {0xBD, '-'}, {0xBE, '.'},  {0xBF, '/'},
+      {0xC0, '`'}, {0xDB, '['}, {0xDC, '\\'}, {0xDD, ']'}, {0xDE, '\''},
+  };
+  for (const auto& [vk, keysym] : kPunctuation) {
+    if (key == vk) return keysym;
+  }
   switch (key) {
     case VK::Back:
       return 0xFF08;  // BackSpace
@@ -191,6 +203,14 @@ uint32_t AccessibleKeysym(uint16_t key, uint32_t shift, const std::string& text,
       return 0xFFE3;  // Control_L
     case VK::Menu:
       return 0xFFE9;  // Alt_L
+    case 0x13:
+      return 0xFF13;  // Pause
+    case 0x14:
+      return 0xFFE5;  // Caps_Lock
+    case 0x5B:
+      return 0xFFEB;  // Super_L
+    case 0x90:
+      return 0xFF7F;  // Num_Lock
     default:
       return 0;
   }

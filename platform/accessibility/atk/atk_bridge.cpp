@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -90,6 +91,16 @@ OnirkaAccessible* Self(gpointer object) {
   return reinterpret_cast<OnirkaAccessible*>(object);
 }
 
+// An enumeration as a client on the bus sent it: any number at all, which C++ may not hold in
+// the enumeration's type. Its bits are read as a plain integer.
+template <typename Enum>
+int Raw(const Enum& value) {
+  static_assert(sizeof(Enum) == sizeof(int));
+  int raw = 0;
+  std::memcpy(&raw, &value, sizeof raw);
+  return raw;
+}
+
 // What the bridge last told the bus about a control, to report differences as changes.
 struct TKnown {
   AtkObject* object = nullptr;
@@ -114,8 +125,16 @@ class TBridge : public TAccessibleListener, public TLoopSource {
   // click may open a modal box with a loop of its own.
   void Defer(std::function<void()> work) {
     deferred_.push_back(std::move(work));
+    MarkDirty();
+  }
+  // What was said on the bus may have added GLib sources (an idle, a timeout, a connection's
+  // watch) that the poll under way does not wait for: the loop turns once more to take them in.
+  void MarkDirty() {
     dirty_ = true;
-    application_.Backend().Wake();
+    if (!inPass_ && !wakePending_) {
+      wakePending_ = true;
+      application_.Backend().Wake();
+    }
   }
   std::vector<AtkObject*> Children(AtkObject* object);
 
@@ -155,6 +174,7 @@ class TBridge : public TAccessibleListener, public TLoopSource {
   // Something was said on the bus or asked of the loop since GLib was last polled: its sources
   // may have changed, so the poll must start over.
   bool dirty_ = true;
+  bool wakePending_ = false;
   bool adaptorStarted_ = false;
 
   // GLib's main context is served from the application's loop: a watcher thread waits on the
@@ -348,12 +368,12 @@ TRect ExtentsOf(OnirkaAccessible* self) {
 // A point in the given co-ordinates, on the screen.
 TPoint ScreenPoint(AtkObject* object, gint x, gint y, AtkCoordType coords) {
   OnirkaAccessible* self = Self(object);
-  if (coords == ATK_XY_WINDOW && self->control != nullptr) {
+  if (Raw(coords) == ATK_XY_WINDOW && self->control != nullptr) {
     if (TForm* form = self->control->Form()) {
       const TRect window = AccessibleExtents(*form);
       return {x + window.Left, y + window.Top};
     }
-  } else if (coords == ATK_XY_PARENT && object->accessible_parent != nullptr) {
+  } else if (Raw(coords) == ATK_XY_PARENT && object->accessible_parent != nullptr) {
     const TRect parent = ExtentsOf(Self(object->accessible_parent));
     return {x + parent.Left, y + parent.Top};
   }
@@ -364,12 +384,12 @@ void GetExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* he
                 AtkCoordType coords) {
   OnirkaAccessible* self = Self(component);
   TRect r = ExtentsOf(self);
-  if (coords == ATK_XY_WINDOW && self->control != nullptr) {
+  if (Raw(coords) == ATK_XY_WINDOW && self->control != nullptr) {
     if (TForm* form = self->control->Form()) {
       const TRect window = AccessibleExtents(*form);
       r = r.Offset(-window.Left, -window.Top);
     }
-  } else if (coords == ATK_XY_PARENT) {
+  } else if (Raw(coords) == ATK_XY_PARENT) {
     AtkObject* parent = ATK_OBJECT(component)->accessible_parent;
     if (parent != nullptr && Self(parent)->control != nullptr && Self(parent)->item < 0 &&
         Self(parent) != self) {
@@ -481,7 +501,7 @@ gchar* GetTextAtOffset(AtkText* text, gint offset, AtkTextBoundary boundary, gin
   if (self->control == nullptr) return Nothing(startOut, endOut);
   const std::string cp1250 = self->control->AccessibleText();
   TTextBoundary unit;
-  switch (boundary) {
+  switch (Raw(boundary)) {
     case ATK_TEXT_BOUNDARY_CHAR:
       unit = TTextBoundary::Char;
       break;
@@ -512,13 +532,52 @@ gchar* GetTextAtOffset(AtkText* text, gint offset, AtkTextBoundary boundary, gin
   return Piece(Utf8(cp1250), range, startOut, endOut);
 }
 
+// The unit next to the one at the offset: before it or after it; nothing where there is none.
+gchar* GetTextNextTo(AtkText* text, gint offset, AtkTextBoundary boundary, bool after,
+                     gint* startOut, gint* endOut) {
+  if (Raw(boundary) < ATK_TEXT_BOUNDARY_CHAR || Raw(boundary) > ATK_TEXT_BOUNDARY_LINE_END)
+    return Nothing(startOut, endOut);
+  gint start = 0;
+  gint end = 0;
+  g_free(GetTextAtOffset(text, offset, boundary, &start, &end));
+  if (start < 0) return Nothing(startOut, endOut);
+  const gint length = GetCharacterCount(text);
+  if (after ? end >= length || end <= offset : start <= 0) {
+    const gint edge = after ? length : 0;
+    if (startOut != nullptr) *startOut = edge;
+    if (endOut != nullptr) *endOut = edge;
+    return g_strdup("");
+  }
+  return GetTextAtOffset(text, after ? end : start - 1, boundary, startOut, endOut);
+}
+
+gchar* GetTextAfterOffset(AtkText* text, gint offset, AtkTextBoundary boundary, gint* startOut,
+                          gint* endOut) {
+  return GetTextNextTo(text, offset, boundary, true, startOut, endOut);
+}
+
+gchar* GetTextBeforeOffset(AtkText* text, gint offset, AtkTextBoundary boundary, gint* startOut,
+                           gint* endOut) {
+  return GetTextNextTo(text, offset, boundary, false, startOut, endOut);
+}
+
+// The texts have one look throughout: one run with no attributes of its own, so that a screen
+// reader asking character by character gets the whole text at once.
+AtkAttributeSet* GetRunAttributes(AtkText* text, gint offset, gint* startOut, gint* endOut) {
+  const gint length = GetCharacterCount(text);
+  const bool inside = offset >= 0 && offset <= length;
+  if (startOut != nullptr) *startOut = inside ? 0 : -1;
+  if (endOut != nullptr) *endOut = inside ? length : -1;
+  return nullptr;
+}
+
 gchar* GetStringAtOffset(AtkText* text, gint offset, AtkTextGranularity granularity, gint* startOut,
                          gint* endOut) {
   OnirkaAccessible* self = Self(text);
   if (self->control == nullptr) return Nothing(startOut, endOut);
   const std::string cp1250 = self->control->AccessibleText();
   TTextGranularity unit;
-  switch (granularity) {
+  switch (Raw(granularity)) {
     case ATK_TEXT_GRANULARITY_CHAR:
       unit = TTextGranularity::Char;
       break;
@@ -548,7 +607,7 @@ void GetCharacterExtents(AtkText* text, gint offset, gint* x, gint* y, gint* wid
   OnirkaAccessible* self = Self(text);
   TRect r;
   if (self->control != nullptr) r = AccessibleCharExtents(*self->control, offset);
-  if (!r.IsEmpty() && coords == ATK_XY_WINDOW) {
+  if (!r.IsEmpty() && Raw(coords) == ATK_XY_WINDOW) {
     if (TForm* form = self->control->Form()) {
       const TRect window = AccessibleExtents(*form);
       r = r.Offset(-window.Left, -window.Top);
@@ -631,6 +690,9 @@ void TextInit(AtkTextIface* iface) {
   iface->set_caret_offset = SetCaretOffset;
   iface->get_character_at_offset = GetCharacterAtOffset;
   iface->get_text_at_offset = GetTextAtOffset;
+  iface->get_text_after_offset = GetTextAfterOffset;
+  iface->get_text_before_offset = GetTextBeforeOffset;
+  iface->get_run_attributes = GetRunAttributes;
   iface->get_string_at_offset = GetStringAtOffset;
   iface->get_character_extents = GetCharacterExtents;
   iface->get_offset_at_point = GetOffsetAtPoint;
@@ -1032,7 +1094,7 @@ void TBridge::EmitText(TKnown& known, const std::string& now, bool edit) {
 }
 
 void TBridge::AccessibleChanged(TControl* control, TAccessibleEvent event) {
-  dirty_ = true;
+  MarkDirty();
   AtkObject* object = ObjectFor(control);
   if (object == nullptr) return;
   TKnown& known = known_[control];
@@ -1154,8 +1216,10 @@ void TBridge::Changed(TControl* control, AtkObject* object, TKnown& known, TAcce
 // As the toolkits do: the typed text where it is a visible character (or any with Control held),
 // else the key's name ("Return", "space").
 bool TBridge::AccessibleKey(const TAccessibleKey& key) {
-  if (KeySnoopers().empty()) return false;
-  dirty_ = true;
+  // A key without a name (one the backend could not name) would reach screen readers as
+  // nothing at all, which some of them cannot take: the window alone gets it.
+  if (KeySnoopers().empty() || key.keysym == 0) return false;
+  MarkDirty();
   std::string string = Utf8(key.text);
   const gunichar first = string.empty() ? 0 : g_utf8_get_char_validated(string.c_str(), -1);
   if (string.empty() || first == static_cast<gunichar>(-1) || first == static_cast<gunichar>(-2) ||
@@ -1197,7 +1261,7 @@ void TBridge::Announce(const char* text) {
 // A box is an alert of its own, beside the window: its title as its name, its message as a
 // label inside it and its OK button, activated as it shows so that a screen reader reads it.
 void TBridge::AccessibleBox(TMessageBox* box, bool shown) {
-  dirty_ = true;
+  MarkDirty();
   if (shown) {
     TBox made{box, nullptr, nullptr, nullptr};
     made.alert = NewObject(onirka_frame_get_type(), nullptr, -1, ATK_ROLE_ALERT);
@@ -1242,7 +1306,7 @@ void TBridge::CloseBox(TMessageBox* box) {
 void TBridge::AccessibleDestroyed(TControl* control) {
   auto it = known_.find(control);
   if (it == known_.end()) return;
-  dirty_ = true;
+  MarkDirty();
   TKnown known = std::move(it->second);
   known_.erase(it);
   for (auto& [index, item] : known.items) {
@@ -1311,6 +1375,7 @@ void TBridge::Pass() {
   if (context_ == nullptr) {
     // No bus: only the work asked for through the objects.
     inPass_ = true;
+    wakePending_ = false;
     std::vector<std::function<void()>> work = std::move(deferred_);
     deferred_.clear();
     for (auto& w : work) {
@@ -1330,6 +1395,7 @@ void TBridge::Pass() {
   }
   inPass_ = true;
   dirty_ = false;
+  wakePending_ = false;
   StopPolling();
   if (prepared_) {
     if (g_main_context_check(context_, maxPriority_, fds_.data(), static_cast<gint>(fds_.size()))) {
@@ -1421,8 +1487,8 @@ extern "C" gchar* atk_text_get_string_at_offset(AtkText* text, gint offset,
   *start = -1;
   *end = -1;
   if (!ATK_IS_TEXT(text)) return g_strdup("");
-  if (offset < 0 || granularity < ATK_TEXT_GRANULARITY_CHAR ||
-      granularity > ATK_TEXT_GRANULARITY_PARAGRAPH) {
+  if (offset < 0 || Raw(granularity) < ATK_TEXT_GRANULARITY_CHAR ||
+      Raw(granularity) > ATK_TEXT_GRANULARITY_PARAGRAPH) {
     return g_strdup("");
   }
   AtkTextIface* iface = ATK_TEXT_GET_IFACE(text);
