@@ -140,10 +140,7 @@ std::unique_ptr<TBackendWindow> TX11Backend::CreateWindow(const TWindowParams& p
   if (impl_->keys->Opened()) window->AttachInput(*impl_->keys);
   impl_->windows[window->Handle()] = window.get();
   impl_->drop->Accept(window->Handle());
-  // The window tells us when it goes: wrap it so its entry leaves with it.
-  struct TTracked : TX11Window {
-    using TX11Window::TX11Window;
-  };
+  // Wrapped so that its entry in the table leaves with it.
   class TOwned : public TBackendWindow {
    public:
     TOwned(std::unique_ptr<TX11Window> window, Impl& impl)
