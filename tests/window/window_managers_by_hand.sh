@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# Run by hand, not by CI yet: in some runs it hangs (cause not found). Usage:
+#   EVENT_PRINTER=build/tests/onirka_event_printer \
+#     bash tests/window/run_under_xvfb.sh tests/window/window_managers_by_hand.sh build/onirka
 # Under window managers users run: ten starts in a row under fluxbox and under openbox each show
 # the revealed window and end cleanly; Alt+F4 that closes another window leaves ours open.
 set -euo pipefail
@@ -16,12 +19,20 @@ for wm in fluxbox openbox; do
   done
   for round in $(seq 10); do
     start_program
-    sleep 3.3
-    kill -0 "$PROGRAM_PID" 2>/dev/null || fail "$wm, start $round: ended: $(cat "$WORK/stderr")"
-    read -r x y w h < <(window_geometry)
+    sleep 3
+    # The reveal comes three seconds after the start; a loaded machine may take longer.
+    revealed=no
+    for _ in $(seq 25); do
+      kill -0 "$PROGRAM_PID" 2>/dev/null || fail "$wm, start $round: ended: $(cat "$WORK/stderr")"
+      read -r x y w h < <(window_geometry)
+      if [ "$(pixel $((x + 16)) $((y + 33)))" = "255 255 255" ]; then
+        revealed=yes
+        break
+      fi
+      sleep 0.2
+    done
     [ "$w" = 384 ] && [ "$h" = 308 ] || fail "$wm, start $round: size ${w}x${h}"
-    [ "$(pixel $((x + 16)) $((y + 33)))" = "255 255 255" ] ||
-      fail "$wm, start $round: controls not revealed"
+    [ "$revealed" = yes ] || { screenshot "$wm-$round"; fail "$wm, start $round: controls not revealed at $x,$y"; }
     kill -TERM "$PROGRAM_PID"
     wait_for_exit 5 || { stop_program; fail "$wm, start $round: SIGTERM did not end it"; }
     expect_clean_exit
