@@ -6,6 +6,8 @@
 #include <atk/atk.h>
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <string>
 #include <vector>
 
@@ -331,7 +333,7 @@ TEST_F(AccessibleObjects, HostileCallsGetEmptyAnswers) {
         gint x, y, w, h;
         atk_text_get_character_extents(text, b, &x, &y, &w, &h, ATK_XY_SCREEN);
         EXPECT_EQ(w, b < 0 ? -1 : 0) << b;  // ATK answers a negative offset itself
-        Take(atk_text_get_text(text, b, -b));
+        Take(atk_text_get_text(text, b, b == INT_MIN ? INT_MAX : -b));
         Take(atk_text_get_selection(text, b, &start, &end));
         EXPECT_FALSE(atk_text_set_caret_offset(text, b));
         EXPECT_FALSE(atk_text_set_selection(text, 0, b, 0));
