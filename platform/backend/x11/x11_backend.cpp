@@ -197,11 +197,6 @@ bool TX11Backend::WaitEvent(TInputEvent& event, int timeoutMs) {
       continue;
     }
     impl.OpenInputAfterFirstFrame();
-    if (TakeQuitSignal()) {
-      event = {};
-      event.kind = TInputEvent::Quit;
-      return true;
-    }
     const uint64_t now = NowMs();
     int wait = now >= deadline ? 0 : static_cast<int>(std::min<uint64_t>(deadline - now, 1u << 30));
     if (impl.heldButtons != 0) wait = std::min(wait, kDragPollMs);
@@ -209,6 +204,13 @@ bool TX11Backend::WaitEvent(TInputEvent& event, int timeoutMs) {
                      {impl.connection->WakeDescriptor(), POLLIN, 0},
                      {QuitSignalDescriptor(), POLLIN, 0}};
     const int ready = poll(fds, 3, wait);
+    // A signal that came while the program was busy keeps its byte in the pipe, so the poll
+    // reports it at once; there is no need to read the pipe on every pass.
+    if (ready > 0 && (fds[2].revents & POLLIN) && TakeQuitSignal()) {
+      event = {};
+      event.kind = TInputEvent::Quit;
+      return true;
+    }
     if (ready > 0 && (fds[1].revents & POLLIN)) {
       impl.connection->DrainWake();
       event = {};
