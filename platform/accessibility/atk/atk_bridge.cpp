@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -365,17 +366,23 @@ TRect ExtentsOf(OnirkaAccessible* self) {
   return AccessibleExtents(*self->control);
 }
 
+// A client may send any int: sums with it stop at the ends of the range instead of wrapping, so a
+// point far off stays far off.
+int Shifted(gint value, int by) {
+  return static_cast<int>(std::clamp<long long>(static_cast<long long>(value) + by, INT_MIN, INT_MAX));
+}
+
 // A point in the given co-ordinates, on the screen.
 TPoint ScreenPoint(AtkObject* object, gint x, gint y, AtkCoordType coords) {
   OnirkaAccessible* self = Self(object);
   if (Raw(coords) == ATK_XY_WINDOW && self->control != nullptr) {
     if (TForm* form = self->control->Form()) {
       const TRect window = AccessibleExtents(*form);
-      return {x + window.Left, y + window.Top};
+      return {Shifted(x, window.Left), Shifted(y, window.Top)};
     }
   } else if (Raw(coords) == ATK_XY_PARENT && object->accessible_parent != nullptr) {
     const TRect parent = ExtentsOf(Self(object->accessible_parent));
-    return {x + parent.Left, y + parent.Top};
+    return {Shifted(x, parent.Left), Shifted(y, parent.Top)};
   }
   return {x, y};
 }
@@ -424,7 +431,7 @@ AtkObject* RefAccessibleAtPoint(AtkComponent* component, gint x, gint y, AtkCoor
   const TPoint p = ScreenPoint(object, x, y, coords);
   if (self->control->AccessibleRole() == TAccessibleRole::List) {
     const TRect list = AccessibleExtents(*self->control);
-    const int index = self->control->AccessibleItemAt(p.X - list.Left, p.Y - list.Top);
+    const int index = self->control->AccessibleItemAt(Shifted(p.X, -list.Left), Shifted(p.Y, -list.Top));
     AtkObject* item = index >= 0 ? bridge->ItemFor(self->control, index) : nullptr;
     return item != nullptr ? ATK_OBJECT(g_object_ref(item)) : nullptr;
   }
