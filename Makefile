@@ -27,9 +27,7 @@ test: build
 test-sanitize: setup
 	@cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DONIRKA_SANITIZE=ON -DONIRKA_WERROR=ON >/dev/null
 	@cmake --build $(BUILD_SAN) -j $(JOBS)
-	@# The bus test's table of hostile calls still trips the sanitizers in the program; it runs in
-	@# the plain build until that is mended.
-	@cd $(BUILD_SAN) && ctest --output-on-failure -j 2 -E '^window\.accessibility_test$$'
+	@cd $(BUILD_SAN) && ctest --output-on-failure -j 2
 
 # The unit and headless tests as two other builds see the code: GCC optimising fully (its
 # warnings differ with the optimiser) and clang with debugging. The program is built too: the
