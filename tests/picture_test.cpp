@@ -47,6 +47,32 @@ TEST(Picture, HeaderAtLoadPixelsAtTheFirstPainting) {
   EXPECT_EQ(target.Pixel(383, 307), picture.Bitmap().Pixel(383, 307));
 }
 
+// A drawing decodes only the part it shows, stopping early; what it shows is exactly what a
+// whole decoding gives, and a later, larger drawing gets the rest.
+TEST(Picture, APartDecodedIsThePartOfTheWhole) {
+  const std::string bytes = ReadSourceFile("resources/pictures/G2.jpg");
+  TJPEGImage whole;
+  whole.LoadFromBytes(bytes);
+  const TBitmap& all = whole.Bitmap();
+  TJPEGImage picture;
+  picture.LoadFromBytes(bytes);
+  struct Case {
+    int width, height, x, y;
+  };
+  for (const Case c : {Case{384, 308, 0, 0}, Case{100, 50, -20, -10}, Case{640, 512, 0, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    TBitmap target(c.width, c.height);
+    picture.Draw(target.Canvas(), c.x, c.y);
+    int differing = 0;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        differing += (target.Pixel(x, y) & 0xFFFFFF) != (all.Pixel(x - c.x, y - c.y) & 0xFFFFFF);
+      }
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 TEST(Picture, GarbageFailsAtLoadWithTheDecodersNumber) {
   TJPEGImage picture;
   for (const std::string& bytes :

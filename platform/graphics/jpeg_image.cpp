@@ -2,9 +2,11 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
+#include <vector>
 
 #include "platform/core/exceptions.h"
 #include "platform/core/startup_trace.h"
@@ -63,14 +65,18 @@ void ClearPad(TPixel* row, int width) {
   for (int x = 0; x < width; ++x) row[x] &= 0xFFFFFF;
 }
 
-// Decodes straight into `target`, sized as the picture; rows not reached stay as they are.
-// Returns 0 or the decoder's message number.
+// Decodes the picture's top-left target.Width() x target.Height() into `target`; rows not
+// reached stay as they are. Decoding stops after the last row wanted: the rows before it come out
+// exactly as in a whole decoding. Returns 0 or the decoder's message number.
 int DecodeInto(const std::string& data, TBitmap& target) {
   jpeg_decompress_struct cinfo{};
   ErrorManager err{};
   cinfo.err = jpeg_std_error(&err.base);
   err.base.error_exit = ErrorExit;
   err.base.emit_message = IgnoreMessage;
+  // Whole rows when only their left part is kept. Declared before the jump is set, so that a
+  // jump back never skips its construction.
+  std::vector<TPixel> wide;
   if (setjmp(err.jump) != 0) {
     const int code = err.base.msg_code;
     // The row being written may have been left part done.
@@ -88,13 +94,18 @@ int DecodeInto(const std::string& data, TBitmap& target) {
   cinfo.do_fancy_upsampling = TRUE;
   cinfo.out_color_space = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
   jpeg_start_decompress(&cinfo);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    TPixel* row = target.Pixels() + static_cast<size_t>(cinfo.output_scanline) * target.Width();
-    JSAMPROW rows[1] = {reinterpret_cast<JSAMPROW>(row)};
-    jpeg_read_scanlines(&cinfo, rows, 1);
-    ClearPad(row, target.Width());
+  const int width = target.Width();
+  const auto rows = static_cast<JDIMENSION>(target.Height());
+  if (cinfo.output_width > static_cast<JDIMENSION>(width)) wide.resize(cinfo.output_width);
+  while (cinfo.output_scanline < rows && cinfo.output_scanline < cinfo.output_height) {
+    TPixel* row = target.Pixels() + static_cast<size_t>(cinfo.output_scanline) * width;
+    JSAMPROW into[1] = {reinterpret_cast<JSAMPROW>(wide.empty() ? row : wide.data())};
+    jpeg_read_scanlines(&cinfo, into, 1);
+    if (!wide.empty()) std::copy_n(wide.data(), width, row);
+    ClearPad(row, width);
   }
-  jpeg_finish_decompress(&cinfo);
+  // Only a whole decoding reads on to the end of the data, where it may still find a fault.
+  if (cinfo.output_scanline == cinfo.output_height) jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return 0;
 }
@@ -111,32 +122,45 @@ void TJPEGImage::LoadFromBytes(std::string bytes) {
   grayscale_ = info.grayscale;
   progressive_ = info.progressive;
   decoded_.reset();
+  failed_ = false;
   scaled_.reset();
 }
 
-const TBitmap& TJPEGImage::Bitmap() {
-  if (decoded_ == nullptr) {
-    // Kept only once it has its size, so a picture too large for a bitmap fails every time.
-    auto bitmap = std::make_unique<TBitmap>();
-    bitmap->Canvas().Brush().Color = clBlack;
-    bitmap->SetSize(width_, height_);
-    decoded_ = std::move(bitmap);
-    const int code = DecodeInto(data_, *decoded_);
-    if (code != 0) throw EJPEG(Messages::JpegError(code));
-    StartupMilestone("picture decoded");
+void TJPEGImage::DecodeTopLeft(int width, int height) {
+  width = std::clamp(width, 1, std::max(width_, 1));
+  height = std::clamp(height, 1, std::max(height_, 1));
+  if (decoded_ != nullptr) {
+    // A picture that failed keeps what it had: its error is told once.
+    if (failed_ || (decoded_->Width() >= width && decoded_->Height() >= height)) return;
+    width = std::max(width, decoded_->Width());
+    height = std::max(height, decoded_->Height());
   }
+  // Kept only once it has its size, so a picture too large for a bitmap fails every time.
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->Canvas().Brush().Color = clBlack;
+  bitmap->SetSize(width, height);
+  decoded_ = std::move(bitmap);
+  const int code = DecodeInto(data_, *decoded_);
+  if (code != 0) {
+    failed_ = true;
+    throw EJPEG(Messages::JpegError(code));
+  }
+  StartupMilestone("picture decoded");
+}
+
+const TBitmap& TJPEGImage::Bitmap() {
+  DecodeTopLeft(width_, height_);
   return *decoded_;
 }
 
 void TJPEGImage::Draw(TCanvas& canvas, int x, int y) {
-  if (decoded_ != nullptr) {
-    canvas.Draw(x, y, *decoded_);
-    return;
-  }
+  // Only the part that can show is decoded: at 96 dpi the window shows the top left of the
+  // larger picture, and a third of its memory and decoding is saved.
+  const TRect clip = canvas.ClipRect();
   try {
-    Bitmap();
+    DecodeTopLeft(clip.Right - x, clip.Bottom - y);
   } catch (const EJPEG&) {
-    canvas.Draw(x, y, *decoded_);
+    if (decoded_ != nullptr) canvas.Draw(x, y, *decoded_);
     throw;
   }
   canvas.Draw(x, y, *decoded_);

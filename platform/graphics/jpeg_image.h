@@ -6,8 +6,9 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/graphic.h"
 
-// A JPEG picture: the header is parsed when loaded, the image is decoded once, at the first
-// drawing (full size, floating-point inverse DCT, block smoothing, 24-bit colour) and kept.
+// A JPEG picture: the header is parsed when loaded, the image is decoded at the first drawing
+// (floating-point inverse DCT, block smoothing, 24-bit colour) and kept. A drawing decodes only
+// the top-left part it can show, and again, larger, only if a later one shows more.
 // Failures are "JPEG error #n" with the decoder's message number.
 class TJPEGImage : public TGraphic {
  public:
@@ -20,16 +21,20 @@ class TJPEGImage : public TGraphic {
   void LoadFromBytes(std::string bytes) override;
   void Draw(TCanvas& canvas, int x, int y) override;
   void DrawScaled(TCanvas& canvas, int m, int d, int width, int height) override;
-  // Decodes now if not done yet; a decoding error is raised once, what was decoded is kept.
+  // The whole picture, decoded now if not done yet; a decoding error is raised once, what was
+  // decoded is kept.
   const TBitmap& Bitmap();
 
  private:
+  void DecodeTopLeft(int width, int height);
+
   std::string data_;
   int width_ = 0;
   int height_ = 0;
   bool grayscale_ = false;
   bool progressive_ = false;
   std::unique_ptr<TBitmap> decoded_;
+  bool failed_ = false;
   // The last scaled drawing, made once and reused like the decoded image.
   std::unique_ptr<TBitmap> scaled_;
   int scaledM_ = 0;
