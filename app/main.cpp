@@ -6,8 +6,8 @@
 
 #include "app/command_line.h"
 #include "app/main_form.h"
+#include "app/screen_reader_support.h"
 #include "controls/scrolling_text/register.h"
-#include "platform/accessibility/atk/atk_bridge.h"
 #include "platform/backend/x11/x11_backend.h"
 #include "platform/core/printable_text.h"
 #include "platform/core/resources.h"
@@ -47,11 +47,11 @@ int main(int argc, char** argv) {
   // The first frame shows the picture alone: the text waits until it is up.
   TFontFace::SetDeferred(true);
   // A start that fails says why in a box, which a screen reader must read too.
-  Application.BeforeFirstBox([] { StartAccessibilityBridge(Application); });
+  Application.BeforeFirstBox([] { StartScreenReaderSupport(Application); });
   Application.CreateForm(Form1);
   // A screen reader can wait for the first frame; the user looking at the window cannot.
-  Application.AfterFirstFrame([] { StartAccessibilityBridge(Application); });
+  Application.AfterFirstFrame([] { StartScreenReaderSupport(Application); });
   Application.Run();
-  StopAccessibilityBridge();
+  StopScreenReaderSupport();
   return 0;
 }

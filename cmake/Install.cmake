@@ -7,6 +7,7 @@ include(GNUInstallDirs)
 set(ONIRKA_APP_ID io.github.onirka.Onirka)
 
 install(TARGETS onirka RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS onirka_accessibility LIBRARY DESTINATION ${ONIRKA_MODULE_DIR})
 # A stripped install (the package's) also drops the compiler's version notes, as Debian's own
 # packaging does: they are of no use to anyone running the program.
 string(CONFIGURE [[

@@ -3,7 +3,6 @@
 #include <atk-bridge.h>
 #include <atk/atk.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -369,7 +368,8 @@ TRect ExtentsOf(OnirkaAccessible* self) {
 // A client may send any int: sums with it stop at the ends of the range instead of wrapping, so a
 // point far off stays far off.
 int Shifted(gint value, int by) {
-  return static_cast<int>(std::clamp<long long>(static_cast<long long>(value) + by, INT_MIN, INT_MAX));
+  return static_cast<int>(
+      std::clamp<long long>(static_cast<long long>(value) + by, INT_MIN, INT_MAX));
 }
 
 // A point in the given co-ordinates, on the screen.
@@ -431,7 +431,8 @@ AtkObject* RefAccessibleAtPoint(AtkComponent* component, gint x, gint y, AtkCoor
   const TPoint p = ScreenPoint(object, x, y, coords);
   if (self->control->AccessibleRole() == TAccessibleRole::List) {
     const TRect list = AccessibleExtents(*self->control);
-    const int index = self->control->AccessibleItemAt(Shifted(p.X, -list.Left), Shifted(p.Y, -list.Top));
+    const int index =
+        self->control->AccessibleItemAt(Shifted(p.X, -list.Left), Shifted(p.Y, -list.Top));
     AtkObject* item = index >= 0 ? bridge->ItemFor(self->control, index) : nullptr;
     return item != nullptr ? ATK_OBJECT(g_object_ref(item)) : nullptr;
   }
@@ -1436,25 +1437,10 @@ void TBridge::Pass() {
   inPass_ = false;
 }
 
-// A session bus to ask for the accessibility bus: without one, starting would only make
-// libdbus try to launch one.
-bool SessionBusReachable() {
-  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) {
-    return true;
-  }
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime == nullptr || *runtime == '\0') return false;
-  struct stat st {};
-  const std::string socket = std::string(runtime) + "/bus";
-  return stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == getuid();
-}
 }  // namespace
 
 bool StartAccessibilityBridge(TApplication& application) {
   if (bridge != nullptr) return true;
-  if (!SessionBusReachable()) return false;
-  const char* disabled = std::getenv("NO_AT_BRIDGE");
-  if (disabled != nullptr && std::string(disabled) == "1") return false;
   InstallUtil();
   bridge = new TBridge(application);
   if (!bridge->Start(true)) {

@@ -1,0 +1,96 @@
+#include "app/screen_reader_support.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/core/printable_text.h"
+
+namespace {
+
+using TStart = bool (*)(TApplication*);
+using TStop = void (*)();
+
+constexpr const char* ModuleName = "onirka-accessibility.so";
+
+TStart startBridge = nullptr;
+TStop stopBridge = nullptr;
+bool loadTried = false;
+bool running = false;
+
+// A session bus to ask for the accessibility bus: without one, loading the module would only
+// make libdbus try to launch one.
+bool SessionBusReachable() {
+  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) {
+    return true;
+  }
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || *runtime == '\0') return false;
+  struct stat st {};
+  const std::string socket = std::string(runtime) + "/bus";
+  return stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == getuid();
+}
+
+// The module is looked for only beside the executable itself, never on a path the environment
+// could change: where the package installs it, then (in a build tree) right next to it.
+std::string ExecutableDirectory() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return {};
+  const std::string executable(path, static_cast<size_t>(length));
+  const size_t slash = executable.rfind('/');
+  return slash == std::string::npos ? std::string() : executable.substr(0, slash);
+}
+
+bool Load() {
+  loadTried = true;
+  const std::string directory = ExecutableDirectory();
+  if (directory.empty()) return false;
+  const std::string candidates[] = {
+      directory + "/" ONIRKA_MODULE_DIR_FROM_BINARY "/" + ModuleName,
+      directory + "/" + ModuleName,
+  };
+  std::string error = std::string(ModuleName) + " is not installed";
+  for (const std::string& path : candidates) {
+    if (access(path.c_str(), F_OK) != 0) continue;
+    // Kept for the life of the process: the bus bridge registers exit handlers of its own.
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (module != nullptr) {
+      startBridge = reinterpret_cast<TStart>(dlsym(module, "onirka_accessibility_start"));
+      stopBridge = reinterpret_cast<TStop>(dlsym(module, "onirka_accessibility_stop"));
+      if (startBridge != nullptr && stopBridge != nullptr) return true;
+      error = path + " is not Onirka's screen-reader module";
+    } else {
+      const char* reason = dlerror();
+      error = reason != nullptr ? reason : path;
+    }
+    startBridge = nullptr;
+    stopBridge = nullptr;
+    break;
+  }
+  std::fprintf(stderr, "onirka: no screen-reader support: %s\n", PrintableText(error).c_str());
+  return false;
+}
+
+}  // namespace
+
+bool StartScreenReaderSupport(TApplication& application) {
+  if (running) return true;
+  if (!SessionBusReachable()) return false;
+  const char* disabled = std::getenv("NO_AT_BRIDGE");
+  if (disabled != nullptr && std::string(disabled) == "1") return false;
+  if (startBridge == nullptr && (loadTried || !Load())) return false;
+  running = startBridge(&application);
+  return running;
+}
+
+void StopScreenReaderSupport() {
+  if (!running) return;
+  stopBridge();
+  running = false;
+}
