@@ -71,7 +71,8 @@ expected=(usr/bin/onirka
           usr/share/man/man1/onirka.1.gz
           usr/share/man/pl/man1/onirka.1.gz
           usr/share/doc/onirka/copyright
-          usr/share/doc/onirka/changelog.gz)
+          usr/share/doc/onirka/changelog.gz
+          "usr/$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")/onirka/modules/onirka-accessibility.so")
 for size in "${icon_sizes[@]}"; do expected+=("usr/share/icons/hicolor/${size}x$size/apps/onirka.png"); done
 for path in "${expected[@]}"; do
   grep -q " \./$path\$" <<<"$listing" || fail "the package lacks /$path"
@@ -107,7 +108,7 @@ $blocking"
 step "computed dependencies"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libx11 libxext libxrandr libfreetype libfontconfig libjpeg; do
+for lib in libx11 libxext libxrandr libfreetype libfontconfig libjpeg libatk; do
   grep -q "$lib" <<<"$depends" || fail "Depends does not name $lib: were the dependencies computed?"
 done
 grep -qi sdl <<<"$depends" && fail "Depends names SDL, which the program no longer uses"
@@ -135,7 +136,12 @@ exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "/usr/share/applications/$app_id.d
   fail "the desktop entry's Exec=$exec_name does not start /usr/bin/onirka"
 
 step "the installed /usr/bin/onirka on a virtual display"
-env -u DISPLAY bash tests/window/run_under_xvfb.sh tests/window/installed_program.sh /usr/bin/onirka ||
+# With a session bus, so that the program loads its screen-reader module from where the package
+# put it: a module it cannot find or load is a line on stderr, which the script refuses.
+bus=()
+command -v dbus-run-session >/dev/null && bus=(dbus-run-session --)
+env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS "${bus[@]}" \
+  bash tests/window/run_under_xvfb.sh tests/window/installed_program.sh /usr/bin/onirka ||
   fail "the installed program did not open and close its window"
 
 step "dpkg -r onirka"
