@@ -52,6 +52,13 @@ for signal in QUIT USR1 TERM; do
   for round in $(seq 12); do
     env --default-signal=INT,QUIT "$ONIRKA" >"$WORK/stdout" 2>"$WORK/stderr" &
     PROGRAM_PID=$!
+    # A background job of a script starts with SIGINT and SIGQUIT ignored, until env has set
+    # them back: the random moment is counted from the program's own start.
+    for _ in $(seq 500); do
+      [ "$(readlink "/proc/$PROGRAM_PID/exe" 2>/dev/null)" = "$(readlink -f "$ONIRKA")" ] && break
+      kill -0 "$PROGRAM_PID" 2>/dev/null || break
+      sleep 0.01
+    done
     sleep "0.0$((RANDOM % 10))$((RANDOM % 10))"
     kill -s "$signal" "$PROGRAM_PID" 2>/dev/null || true
     wait_for_exit 10 || { stop_program; fail "SIG$signal, round $round: the program kept running"; }
