@@ -1,7 +1,6 @@
 #include "platform/controls/flat_edit.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
 #include "platform/core/cp1250.h"
@@ -59,20 +58,11 @@ TFlatEdit::~TFlatEdit() {
 }
 
 void TFlatEdit::SetText(const std::string& text) {
-  const std::string cased = Cased(text);
-  if (cased == text_) return;
-  text_ = cased;
-  caret_ = anchor_ = std::min<int>(caret_, static_cast<int>(text_.size()));
-  canUndo_ = false;
-  lastEdit_ = ekNone;
-  Invalidate();
+  if (buffer_.SetText(text)) Invalidate();
 }
 
 void TFlatEdit::SetCharCase(TEditCharCase charCase) {
-  if (charCase_ == charCase) return;
-  charCase_ = charCase;
-  text_ = Cased(text_);
-  Invalidate();
+  if (buffer_.SetCharCase(charCase)) Invalidate();
 }
 
 void TFlatEdit::SetColorFocused(TColor c) {
@@ -93,38 +83,18 @@ void TFlatEdit::SetColorFlat(TColor c) {
   Invalidate();
 }
 
-std::string TFlatEdit::Cased(const std::string& text) const {
-  if (charCase_ == ecUpperCase) return AnsiUpperCase(text);
-  if (charCase_ == ecLowerCase) return AnsiLowerCase(text);
-  return text;
-}
-
 TColor TFlatEdit::FillColor() const {
   return ShowsFocus() || hovered_ ? colorFocused_ : colorFlat_;
 }
 
-int TFlatEdit::SelStart() const {
-  return std::min(caret_, anchor_);
-}
-
-int TFlatEdit::SelLength() const {
-  return std::abs(caret_ - anchor_);
-}
-
-std::string TFlatEdit::SelText() const {
-  return text_.substr(static_cast<size_t>(SelStart()), static_cast<size_t>(SelLength()));
-}
-
 void TFlatEdit::SetSelection(int anchor, int caret) {
-  const int length = static_cast<int>(text_.size());
-  anchor_ = std::clamp(anchor, 0, length);
-  caret_ = std::clamp(caret, 0, length);
-  lastEdit_ = ekNone;
+  buffer_.SetSelection(anchor, caret);
   RestartBlink();
 }
 
 void TFlatEdit::SelectAll() {
-  SetSelection(0, static_cast<int>(text_.size()));
+  buffer_.SelectAll();
+  RestartBlink();
 }
 
 void TFlatEdit::Loaded() {
@@ -149,8 +119,7 @@ void TFlatEdit::DoEnter() {
 void TFlatEdit::DoExit() {
   blink_.SetEnabled(false);
   caretVisible_ = false;
-  anchor_ = caret_;
-  lastEdit_ = ekNone;
+  buffer_.SetSelection(buffer_.Caret(), buffer_.Caret());
   selectingWithMouse_ = false;
   Invalidate();
 }
@@ -192,74 +161,13 @@ int TFlatEdit::PositionAt(int x) {
   const int target = x - kFrame - kTextMargin + scroll_;
   int pos = 0;
   int width = 0;
-  for (char ch : text_) {
+  for (char ch : buffer_.Text()) {
     const int advance = face.Glyph(static_cast<unsigned char>(ch)).advance;
     if (width + advance / 2 > target) break;
     width += advance;
     ++pos;
   }
   return pos;
-}
-
-// One line only: a paste stops at the first line break; tabs and other control characters have
-// no place in a single line.
-std::string TFlatEdit::FirstLine(const std::string& text) {
-  std::string line = text.substr(0, text.find_first_of("\r\n"));
-  std::erase_if(line, [](char ch) {
-    const auto byte = static_cast<unsigned char>(ch);
-    return byte < 0x20 || byte == 0x7F;
-  });
-  return line;
-}
-
-// Letters and digits make words; blanks part them; any other character is a word of its own kind,
-// so "KOT," ends before the comma.
-namespace {
-enum TCharClass { ccBlank, ccWord, ccPunctuation };
-
-TCharClass ClassOf(char ch) {
-  const auto byte = static_cast<unsigned char>(ch);
-  if (byte == ' ' || byte == 0xA0) return ccBlank;
-  const std::string one(1, ch);
-  if (std::isdigit(byte) || ch == '_' || byte == 0xDF || AnsiUpperCase(one) != AnsiLowerCase(one))
-    return ccWord;
-  return ccPunctuation;
-}
-}  // namespace
-
-int TFlatEdit::WordStart(int position) const {
-  if (position >= static_cast<int>(text_.size())) return position;
-  const TCharClass cls = ClassOf(text_[static_cast<size_t>(position)]);
-  while (position > 0 && ClassOf(text_[static_cast<size_t>(position - 1)]) == cls) --position;
-  return position;
-}
-
-int TFlatEdit::WordEnd(int position) const {
-  const int length = static_cast<int>(text_.size());
-  if (position >= length) return position;
-  const TCharClass cls = ClassOf(text_[static_cast<size_t>(position)]);
-  while (position < length && ClassOf(text_[static_cast<size_t>(position)]) == cls) ++position;
-  return position;
-}
-
-int TFlatEdit::NextWordStart(int position) const {
-  const int length = static_cast<int>(text_.size());
-  if (position < length && ClassOf(text_[static_cast<size_t>(position)]) != ccBlank)
-    position = WordEnd(position);
-  while (position < length && ClassOf(text_[static_cast<size_t>(position)]) == ccBlank) ++position;
-  return position;
-}
-
-int TFlatEdit::PreviousWordStart(int position) const {
-  while (position > 0 && ClassOf(text_[static_cast<size_t>(position - 1)]) == ccBlank) --position;
-  return position > 0 ? WordStart(position - 1) : 0;
-}
-
-void TFlatEdit::SelectWordAt(int position) {
-  const int length = static_cast<int>(text_.size());
-  // A click past the end takes the last word.
-  const int at = std::min(position, std::max(0, length - 1));
-  SetSelection(WordStart(at), WordEnd(at));
 }
 
 // Presses close together in time and place count up: one places the caret, two select a word,
@@ -284,7 +192,8 @@ void TFlatEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y) 
     if (!Focused() && CanFocus()) SetFocus();
     switch (CountClick(x, y)) {
       case 2:
-        SelectWordAt(PositionAt(x));
+        buffer_.SelectWordAt(PositionAt(x));
+        RestartBlink();
         selectingWithMouse_ = false;
         break;
       case 3:
@@ -316,9 +225,7 @@ void TFlatEdit::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
 }
 
 void TFlatEdit::MoveCaret(int position, bool extend) {
-  caret_ = std::clamp(position, 0, static_cast<int>(text_.size()));
-  if (!extend) anchor_ = caret_;
-  lastEdit_ = ekNone;
+  buffer_.MoveCaret(position, extend);
   RestartBlink();
 }
 
@@ -336,7 +243,7 @@ void TFlatEdit::UpdateContextMenu() {
   menu_->SetItemEnabled(miDelete, selected);
   menu_->SetItemEnabled(miPaste,
                         Application.HasBackend() && Application.Backend().ClipboardHasText());
-  menu_->SetItemEnabled(miSelectAll, SelLength() < static_cast<int>(text_.size()));
+  menu_->SetItemEnabled(miSelectAll, SelLength() < static_cast<int>(Text().size()));
 }
 
 void TFlatEdit::ShowContextMenu(int x, int y) {
@@ -350,71 +257,16 @@ void TFlatEdit::EditedWithoutKey() {
   if (OnEditWithoutKey) OnEditWithoutKey(this);
 }
 
-void TFlatEdit::Remember(TEditKind kind) {
-  if (kind == lastEdit_ && kind != ekOther) return;
-  undo_ = {text_, caret_, anchor_};
-  canUndo_ = true;
-  lastEdit_ = kind;
-}
-
 void TFlatEdit::Undo() {
-  if (!canUndo_) return;
-  TSnapshot now{text_, caret_, anchor_};
-  text_ = undo_.text;
-  caret_ = undo_.caret;
-  anchor_ = undo_.anchor;
-  undo_ = std::move(now);
-  lastEdit_ = ekNone;
-  RestartBlink();
-}
-
-void TFlatEdit::DeleteSelection() {
-  const int from = SelStart();
-  text_.erase(static_cast<size_t>(from), static_cast<size_t>(SelLength()));
-  caret_ = anchor_ = from;
+  Changed(buffer_.Undo());
 }
 
 void TFlatEdit::ClearSelection() {
-  if (SelLength() == 0) return;
-  Remember(ekOther);
-  DeleteSelection();
-  RestartBlink();
-}
-
-void TFlatEdit::DeleteKey(bool forward, bool word) {
-  if (SelLength() == 0) {
-    const int length = static_cast<int>(text_.size());
-    if (forward ? caret_ >= length : caret_ <= 0) return;
-    if (word) {
-      // With Control: to the start of the next word, or back to the start of this one.
-      Remember(ekOther);
-      anchor_ = forward ? NextWordStart(caret_) : PreviousWordStart(caret_);
-    } else {
-      Remember(forward ? ekDelete : ekBack);
-      anchor_ = forward ? caret_ + 1 : caret_ - 1;
-    }
-  } else {
-    Remember(ekOther);
-  }
-  DeleteSelection();
-  RestartBlink();
-}
-
-void TFlatEdit::Insert(const std::string& text, TEditKind kind) {
-  // Typing over a selection starts a change of its own.
-  Remember(SelLength() > 0 ? ekOther : kind);
-  if (kind == ekTyping) lastEdit_ = ekTyping;
-  DeleteSelection();
-  const std::string cased = Cased(text);
-  text_.insert(static_cast<size_t>(caret_), cased);
-  caret_ += static_cast<int>(cased.size());
-  anchor_ = caret_;
-  RestartBlink();
+  Changed(buffer_.DeleteSelection());
 }
 
 void TFlatEdit::PasteText(const std::string& text) {
-  const std::string line = FirstLine(text);
-  if (!line.empty()) Insert(line, ekOther);
+  Changed(buffer_.Paste(text));
 }
 
 // The desktop's convention: the middle button pastes what is selected anywhere, at the place
@@ -447,41 +299,30 @@ void TFlatEdit::KeyDown(uint16_t& key, TShiftState shift) {
   TWinControl::KeyDown(key, shift);
   const bool extend = (shift & ssShift) != 0;
   const bool ctrl = (shift & ssCtrl) != 0;
-  const int length = static_cast<int>(text_.size());
   switch (key) {
     case VK::Left:
-      if (ctrl) {
-        MoveCaret(PreviousWordStart(caret_), extend);
-      } else if (SelLength() > 0 && !extend) {
-        MoveCaret(SelStart(), false);
-      } else {
-        MoveCaret(caret_ - 1, extend);
-      }
+      buffer_.MoveLeft(extend, ctrl);
+      RestartBlink();
       break;
     case VK::Right:
-      if (ctrl) {
-        MoveCaret(NextWordStart(caret_), extend);
-      } else if (SelLength() > 0 && !extend) {
-        MoveCaret(SelStart() + SelLength(), false);
-      } else {
-        MoveCaret(caret_ + 1, extend);
-      }
+      buffer_.MoveRight(extend, ctrl);
+      RestartBlink();
       break;
     case VK::Home:
       MoveCaret(0, extend);
       break;
     case VK::End:
-      MoveCaret(length, extend);
+      MoveCaret(static_cast<int>(Text().size()), extend);
       break;
     case VK::Delete:
       if (extend) {
         CutToClipboard();
       } else {
-        DeleteKey(true, ctrl);
+        Changed(buffer_.Delete(ctrl));
       }
       break;
     case VK::Back:
-      DeleteKey(false, ctrl);
+      Changed(buffer_.Backspace(ctrl));
       break;
     case VK::Insert:
       if (ctrl) CopyToClipboard();
@@ -512,7 +353,7 @@ void TFlatEdit::KeyDown(uint16_t& key, TShiftState shift) {
       if (key == VK::F10 && !extend) return;
       ShowContextMenu(kFrame + kTextMargin - scroll_ +
                           TFontFace::For(Font()).TextWidth(
-                              std::string_view(text_).substr(0, static_cast<size_t>(caret_))),
+                              std::string_view(Text()).substr(0, static_cast<size_t>(CaretPos()))),
                       Height() - kFrame);
       return;
     default:
@@ -523,11 +364,11 @@ void TFlatEdit::KeyDown(uint16_t& key, TShiftState shift) {
 
 void TFlatEdit::KeyPress(char& key) {
   TWinControl::KeyPress(key);
-  if (static_cast<unsigned char>(key) >= 0x20 && key != 0x7F) Insert(std::string(1, key), ekTyping);
+  Changed(buffer_.Type(key));
 }
 
 bool TFlatEdit::AccessibleSetSelection(int start, int end) {
-  const int length = static_cast<int>(text_.size());
+  const int length = static_cast<int>(Text().size());
   if (start < 0 || end < 0 || start > length || end > length) return false;
   SetSelection(start, end);
   return true;
@@ -536,12 +377,13 @@ bool TFlatEdit::AccessibleSetSelection(int start, int end) {
 // Where the character is drawn, as Paint places it; characters scrolled out of the field have
 // their places outside it.
 TRect TFlatEdit::AccessibleCharRect(int offset) {
-  if (offset < 0 || offset >= static_cast<int>(text_.size())) return {};
+  const std::string& text = Text();
+  if (offset < 0 || offset >= static_cast<int>(text.size())) return {};
   TFontFace& face = TFontFace::For(Font());
   const int x = kFrame + kTextMargin - scroll_ +
-                face.TextWidth(std::string_view(text_).substr(0, static_cast<size_t>(offset)));
+                face.TextWidth(std::string_view(text).substr(0, static_cast<size_t>(offset)));
   const int advance =
-      face.Glyph(static_cast<unsigned char>(text_[static_cast<size_t>(offset)])).advance;
+      face.Glyph(static_cast<unsigned char>(text[static_cast<size_t>(offset)])).advance;
   const int y = kFrame + (Height() - 2 * kFrame - face.CellHeight()) / 2;
   return {x, y, x + std::max(1, advance), y + face.CellHeight()};
 }
@@ -555,26 +397,28 @@ void TFlatEdit::Paint(TCanvas& canvas) {
   canvas.Brush().Color = colorBorder_;
   canvas.FrameRect(r);
   canvas.Font().Assign(Font());
+  const std::string& chars = Text();
+  const int caret = CaretPos();
   TFontFace& face = TFontFace::For(Font());
   const int areaWidth = std::max(0, r.Width() - 2 * kFrame - 2 * kTextMargin);
   // Keep the caret inside the field: scroll the text sideways just enough.
-  const int caretX = face.TextWidth(std::string_view(text_).substr(0, static_cast<size_t>(caret_)));
+  const int caretX = face.TextWidth(std::string_view(chars).substr(0, static_cast<size_t>(caret)));
   if (caretX - scroll_ > areaWidth) scroll_ = caretX - areaWidth;
   if (caretX < scroll_) scroll_ = caretX;
-  if (face.TextWidth(text_) - scroll_ < areaWidth)
-    scroll_ = std::max(0, face.TextWidth(text_) - areaWidth);
+  if (face.TextWidth(chars) - scroll_ < areaWidth)
+    scroll_ = std::max(0, face.TextWidth(chars) - areaWidth);
   const TRect textArea{kFrame, kFrame, r.Right - kFrame, r.Bottom - kFrame};
   TCanvas text = canvas.Clipped(textArea);
   text.Font().Assign(Font());
   const int x0 = kFrame + kTextMargin - scroll_;
   const int y0 = kFrame + (textArea.Height() - face.CellHeight()) / 2;
-  const int selFrom = std::min(caret_, anchor_);
-  const int selTo = std::max(caret_, anchor_);
+  const int selFrom = SelStart();
+  const int selTo = SelStart() + SelLength();
   int x = x0;
-  for (int i = 0; i < static_cast<int>(text_.size()); ++i) {
-    const std::string_view ch(&text_[static_cast<size_t>(i)], 1);
+  for (int i = 0; i < static_cast<int>(chars.size()); ++i) {
+    const std::string_view ch(&chars[static_cast<size_t>(i)], 1);
     const int advance =
-        face.Glyph(static_cast<unsigned char>(text_[static_cast<size_t>(i)])).advance;
+        face.Glyph(static_cast<unsigned char>(chars[static_cast<size_t>(i)])).advance;
     const bool selected = ShowsFocus() && i >= selFrom && i < selTo;
     if (x + advance > textArea.Left && x < textArea.Right) {
       text.Brush().Color = clHighlight;

@@ -4,27 +4,27 @@
 #include <memory>
 #include <string>
 
+#include "platform/controls/edit_buffer.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/win_control.h"
 
 class TPopupMenu;
 
-enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
-
 // A single-line edit that paints its own flat frame: the outer ring in ColorBorder, two rings and
 // the field in ColorFocused while it has the focus or the mouse, else in ColorFlat. Its height
 // follows its font. It edits as a standard single-line edit does: caret and selection by keys and
-// mouse, the clipboard both ways, one level of undo.
+// mouse, the clipboard both ways, one level of undo. What the keys do to the text is the edit
+// buffer's; the edit draws it and brings the mouse, the clipboard and the menu to it.
 class TFlatEdit : public TWinControl {
  public:
   explicit TFlatEdit(TComponent* owner);
   ~TFlatEdit() override;
 
-  const std::string& Text() const { return text_; }
+  const std::string& Text() const { return buffer_.Text(); }
   // Text set by the program: the caret stays where it was, as far as the text allows, and there
   // is nothing to undo afterwards.
   void SetText(const std::string& text);
-  TEditCharCase CharCase() const { return charCase_; }
+  TEditCharCase CharCase() const { return buffer_.CharCase(); }
   void SetCharCase(TEditCharCase charCase);
   TColor ColorFocused() const { return colorFocused_; }
   void SetColorFocused(TColor c);
@@ -35,15 +35,15 @@ class TFlatEdit : public TWinControl {
 
   // The selection runs from the anchor to the caret; either may be the larger. Positions count
   // characters from 0 to the text's length.
-  int SelStart() const;
-  int SelLength() const;
-  std::string SelText() const;
-  int CaretPos() const { return caret_; }
-  int AnchorPos() const { return anchor_; }
+  int SelStart() const { return buffer_.SelStart(); }
+  int SelLength() const { return buffer_.SelLength(); }
+  std::string SelText() const { return buffer_.SelText(); }
+  int CaretPos() const { return buffer_.Caret(); }
+  int AnchorPos() const { return buffer_.Anchor(); }
   void SetSelection(int anchor, int caret);
   void SelectAll();
 
-  bool CanUndo() const { return canUndo_; }
+  bool CanUndo() const { return buffer_.CanUndo(); }
   // Swaps the text with what it was before the last change, so a second undo redoes.
   void Undo();
   void CutToClipboard();
@@ -65,8 +65,8 @@ class TFlatEdit : public TWinControl {
   bool AcceptsFocus() const override { return true; }
   void Loaded() override;
   TAccessibleRole AccessibleRole() const override { return TAccessibleRole::Entry; }
-  std::string AccessibleText() const override { return text_; }
-  int AccessibleCaret() const override { return caret_; }
+  std::string AccessibleText() const override { return buffer_.Text(); }
+  int AccessibleCaret() const override { return buffer_.Caret(); }
   std::pair<int, int> AccessibleSelection() const override {
     return {SelStart(), SelStart() + SelLength()};
   }
@@ -92,50 +92,29 @@ class TFlatEdit : public TWinControl {
   void FontChanged() override;
 
  private:
-  // What one undo brings back. Runs of typing, of Backspace and of Delete each undo as a whole.
-  enum TEditKind { ekNone, ekTyping, ekBack, ekDelete, ekOther };
-  struct TSnapshot {
-    std::string text;
-    int caret = 0;
-    int anchor = 0;
-  };
-
-  static std::string FirstLine(const std::string& text);
   void AdjustHeight();
-  std::string Cased(const std::string& text) const;
-  void Remember(TEditKind kind);
-  void Insert(const std::string& text, TEditKind kind);
+  // The text or the selection changed: show the caret at once and draw again.
+  void Changed(bool changed) {
+    if (changed) RestartBlink();
+  }
   void MoveCaret(int position, bool extend);
-  void DeleteSelection();
-  void DeleteKey(bool forward, bool word = false);
   void OfferSelection();
   void EditedWithoutKey();
   void PastePrimarySelection(int x);
   int PositionAt(int x);
-  int WordStart(int position) const;
-  int WordEnd(int position) const;
-  int NextWordStart(int position) const;
-  int PreviousWordStart(int position) const;
-  void SelectWordAt(int position);
   int CountClick(int x, int y);
   void ShowContextMenu(int x, int y);
   void UpdateContextMenu();
   void RestartBlink();
 
-  std::string text_;
-  TEditCharCase charCase_ = ecNormal;
+  TEditBuffer buffer_;
   TColor colorFocused_ = clWhite;
   TColor colorBorder_ = 0x008396A0;
   TColor colorFlat_ = clWhite;
-  int caret_ = 0;
-  int anchor_ = 0;
   int scroll_ = 0;
   bool hovered_ = false;
   bool caretVisible_ = false;
   bool selectingWithMouse_ = false;
-  TSnapshot undo_;
-  bool canUndo_ = false;
-  TEditKind lastEdit_ = ekNone;
   uint64_t lastClickMs_ = 0;
   TPoint lastClickAt_;
   int clickCount_ = 0;
