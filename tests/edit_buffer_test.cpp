@@ -87,12 +87,11 @@ struct TCase {
   bool lastChanged;
 };
 
-void Check(const std::vector<TCase>& cases, TEditCharCase charCase, int maxLength = 0) {
+void Check(const std::vector<TCase>& cases, TEditCharCase charCase) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     TEditBuffer buffer;
     buffer.SetCharCase(charCase);
-    buffer.SetMaxLength(maxLength);
     buffer.SetText(Utf8ToCp1250(c.before.text));
     buffer.SetSelection(c.before.anchor, c.before.caret);
     bool changed = false;
@@ -393,41 +392,6 @@ TEST(EditBuffer, UndoesTheLastChangeAsAWhole) {
       ecUpperCase);
 }
 
-TEST(EditBuffer, TypingAndPastingStopAtTheMaximumLength) {
-  Check(
-      {
-          {"typing up to the limit", {"KO", 2, 2}, {Type("tek")}, {"KOTE", 4, 4}, false},
-          {"a full text takes no typing", {"KOTY", 4, 4}, {Type("a")}, {"KOTY", 4, 4}, false},
-          {"typing over a selection in a full text",
-           {"KOTY", 3, 4},
-           {Type("a")},
-           {"KOTA", 4, 4},
-           true},
-          {"a paste is cut to the room left", {"KO", 0, 0}, {Paste("mar")}, {"MAKO", 2, 2}, true},
-          {"a paste into a full text changes nothing",
-           {"KOTY", 2, 2},
-           {Paste("pies")},
-           {"KOTY", 2, 2},
-           false},
-          {"a paste over a selection takes its room",
-           {"KOTY", 1, 3},
-           {Paste("wiat")},
-           {"KWIY", 3, 3},
-           true},
-          {"deleting makes room again",
-           {"KOTY", 4, 4},
-           {Back(), Type("ek")},
-           {"KOTE", 4, 4},
-           false},
-          {"a refused paste is no change to undo",
-           {"KOT", 3, 3},
-           {Type("y"), Paste("x"), Undo()},
-           {"KOT", 3, 3},
-           true},
-      },
-      ecUpperCase, 4);
-}
-
 TEST(EditBuffer, ProgramTextAndCase) {
   TEditBuffer buffer;
   buffer.SetCharCase(ecUpperCase);
@@ -447,13 +411,10 @@ TEST(EditBuffer, ProgramTextAndCase) {
   EXPECT_EQ(buffer.Caret(), 2) << "the caret is brought back into a shorter text";
   EXPECT_EQ(buffer.Anchor(), 2);
 
-  buffer.SetMaxLength(1);
-  EXPECT_TRUE(buffer.SetText(Utf8ToCp1250("ŻABA"))) << "program text is not cut to the limit";
-  EXPECT_FALSE(buffer.Type('x'));
-  EXPECT_TRUE(buffer.Backspace(false)) << "but it may be shortened";
+  EXPECT_TRUE(buffer.SetText(Utf8ToCp1250("ŻABA")));
+  buffer.SetSelection(2, 2);
+  EXPECT_TRUE(buffer.Backspace(false));
   EXPECT_EQ(Cp1250ToUtf8(buffer.Text()), "ŻBA");
-  buffer.SetMaxLength(-5);
-  EXPECT_EQ(buffer.MaxLength(), 0) << "a negative limit is none";
 
   EXPECT_TRUE(buffer.SetCharCase(ecLowerCase));
   EXPECT_EQ(Cp1250ToUtf8(buffer.Text()), "żba") << "a new case recases the text at once";

@@ -53,10 +53,6 @@ bool TEditBuffer::SetCharCase(TEditCharCase charCase) {
   return true;
 }
 
-void TEditBuffer::SetMaxLength(int maxLength) {
-  maxLength_ = std::max(0, maxLength);
-}
-
 std::string TEditBuffer::Cased(const std::string& text) const {
   if (charCase_ == ecUpperCase) return AnsiUpperCase(text);
   if (charCase_ == ecLowerCase) return AnsiLowerCase(text);
@@ -200,13 +196,7 @@ bool TEditBuffer::Delete(bool word) {
 }
 
 bool TEditBuffer::Insert(const std::string& text, TEditKind kind) {
-  std::string cased = Cased(text);
-  // A full field takes only what fits in place of the selection, and nothing at all (the
-  // selection stays too) when that is none of it.
-  if (maxLength_ > 0) {
-    const int room = maxLength_ - (Length() - SelLength());
-    cased.resize(static_cast<size_t>(std::clamp(room, 0, static_cast<int>(cased.size()))));
-  }
+  const std::string cased = Cased(text);
   if (cased.empty()) return false;
   // Typing over a selection starts a change of its own.
   Remember(SelLength() > 0 ? ekOther : kind);

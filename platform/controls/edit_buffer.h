@@ -17,10 +17,6 @@ class TEditBuffer {
   TEditCharCase CharCase() const { return charCase_; }
   // Recases the text at once; returns false when the case is the same.
   bool SetCharCase(TEditCharCase charCase);
-  // The most characters typing and pasting may bring the text to; 0 is no limit. Text set by the
-  // program is not cut to it.
-  int MaxLength() const { return maxLength_; }
-  void SetMaxLength(int maxLength);
 
   int Caret() const { return caret_; }
   int Anchor() const { return anchor_; }
@@ -77,7 +73,6 @@ class TEditBuffer {
 
   std::string text_;
   TEditCharCase charCase_ = ecNormal;
-  int maxLength_ = 0;
   int caret_ = 0;
   int anchor_ = 0;
   TSnapshot undo_;
