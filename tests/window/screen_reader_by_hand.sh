@@ -39,7 +39,13 @@ JSON
 launcher=$!
 orca_pid=""
 cleanup() {
-  [ -n "$orca_pid" ] && { kill "$orca_pid" 2>/dev/null; sleep 0.5; kill -9 "$orca_pid" 2>/dev/null; }
+  # Gone for good before the next run looks for a screen reader of this user.
+  if [ -n "$orca_pid" ]; then
+    kill "$orca_pid" 2>/dev/null
+    for _ in $(seq 20); do kill -0 "$orca_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$orca_pid" 2>/dev/null || true
+    wait "$orca_pid" 2>/dev/null || true
+  fi
   kill "$launcher" 2>/dev/null || true
 }
 trap cleanup EXIT

@@ -933,6 +933,10 @@ bool TBridge::Start(bool bus) {
     return true;
   }
   if (pipe2(interruptPipe_, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  // The bridge serves its connections (the accessibility bus, the server that screen readers
+  // connect to directly, and each of those connections) on GLib's default context. While a key
+  // is forwarded it moves them onto a private context and runs that one itself until the answer
+  // comes, then moves them back: between two turns of our loop they are always on this one.
   context_ = g_main_context_default();
   if (!g_main_context_acquire(context_)) {
     context_ = nullptr;
