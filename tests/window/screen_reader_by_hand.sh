@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program with a real screen reader (Orca), driven by keys as a blind user would: what the
 # screen reader says is taken from its debug record of speech, so no speech server is needed.
-# Run by hand, not by CI (it needs Orca, and takes its time): tests/window/run_under_xvfb.sh
+# Run by hand, not by CI (it needs Orca, which runs once a user, so two runs at a time or a
+# user's own screen reader get in its way): tests/window/run_under_xvfb.sh
 # tests/window/screen_reader_by_hand.sh build/onirka, with orca installed (apt-get install orca).
 # Typing "kot" is echoed key by key and the found symbol follows within a second; Tab to the
 # description and reading all of it speaks the meaning.
