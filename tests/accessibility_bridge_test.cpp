@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-
 #include <string>
 #include <vector>
 
@@ -172,9 +171,18 @@ TEST_F(AccessibleObjects, KeysReachListenersFirstAndAKeptKeyTypesNothing) {
   heard.consume = true;
   Type('O', "o");
   EXPECT_EQ(Form1->szuk->Text(), "K");  // the screen reader kept it: the field never saw it
-  KeyEvent(TInputEvent::KeyDown, VK::Return, ssShift | ssCtrl);
+  // A key that types nothing is heard by its name, with the keyboard's own code for it as the
+  // backend gave it.
+  TInputEvent returnKey;
+  returnKey.kind = TInputEvent::KeyDown;
+  returnKey.key = VK::Return;
+  returnKey.shift = ssShift | ssCtrl;
+  returnKey.keycode = 36;
+  app.Backend().Deliver(returnKey);
   EXPECT_EQ(heard.strings.back(), "Return");
   EXPECT_EQ(heard.events.back().state, 5u);  // ShiftMask | ControlMask
+  EXPECT_EQ(heard.events.back().keycode, 36u);
+  EXPECT_EQ(heard.events[0].keycode, 0u);  // none given
 
   atk_remove_key_event_listener(id);
   heard.events.clear();

@@ -1,5 +1,5 @@
-// Keysyms into the program's virtual keys. What a real keyboard and input method send is tested
-// on a real server (tests/window/keyboard_test.sh); this is the table itself.
+// Keysyms into the program's virtual keys, and the keysyms' names. What a real keyboard and input
+// method send is tested on a real server (tests/window/keyboard_test.sh); these are the tables.
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -65,6 +65,28 @@ TEST(X11Keys, VirtualKeyTable) {
   for (const TKeyCase& c : kKeys) {
     EXPECT_EQ(VirtualKeyOfKeysym(c.unshifted, c.typed), c.key)
         << std::hex << "unshifted 0x" << c.unshifted << " typed 0x" << c.typed;
+  }
+}
+
+// Screen readers match keys by these names. A Unicode keysym without a name of its own is named
+// in memory Xlib makes for each call, one with a name is not: the sanitizer build sees the one
+// go back and the other left alone.
+TEST(X11Keys, KeysymNames) {
+  const std::pair<unsigned long, const char*> names[] = {
+      {XK_Return, "Return"},
+      {XK_space, "space"},
+      {XK_a, "a"},
+      {XK_aogonek, "aogonek"},
+      {XK_KP_Insert, "KP_Insert"},
+      {XK_Caps_Lock, "Caps_Lock"},
+      {0x010020AC, "U20AC"},
+      {0x0101F600, "U0001F600"},
+      {0, ""},
+      {0x7FFFFFFF, ""},
+      {0x01000587, "Armenian_ligature_ew"},  // a Unicode keysym with a name in Xlib's own table
+  };
+  for (const auto& [keysym, name] : names) {
+    EXPECT_EQ(NameOfKeysym(keysym), name) << std::hex << "0x" << keysym;
   }
 }
 

@@ -176,6 +176,8 @@ void TApplication::Dispatch(const TInputEvent& event) {
       key.shift = static_cast<uint32_t>(event.shift);
       key.text = event.text;
       key.keysym = AccessibleKeysym(event.key, key.shift, event.text, event.keysym);
+      key.name = backend_->KeysymName(key.keysym);
+      key.keycode = event.keycode;
       key.timeMs = backend_->NowMs();
       if (NotifyAccessibleKey(key)) {
         if (key.press) keyConsumed_ = true;

@@ -42,9 +42,11 @@ struct TInputEvent {
   TMouseButton button = mbLeft;
   TShiftState shift = 0;
   uint16_t key = 0;
-  // KeyDown and KeyUp: the window system's own name of the key (an X keysym, 0 when it has
-  // none), and in text what the key types, for assistive technologies that echo keys.
+  // KeyDown and KeyUp, for assistive technologies that echo keys and match their commands
+  // against them: the window system's own name of the key (an X keysym, 0 when it has none), the
+  // keyboard's code of the key itself (0 where unknown), and in text what the key types.
   uint32_t keysym = 0;
+  uint16_t keycode = 0;
   int wheel = 0;
   std::string text;
 };
@@ -103,6 +105,9 @@ class TBackend {
   virtual void SetPrimarySelectionText(const std::string& text) = 0;
   // Makes a WaitEvent in progress return at once (with a Wake event); safe from any thread.
   virtual void Wake() {}
+  // The window system's name of a keysym ("Return", "Insert", "a"), as assistive technologies
+  // know keys by; empty for one without a name.
+  virtual std::string KeysymName(uint32_t) { return {}; }
   // A system timer is a limited resource; false when none is left.
   virtual bool AllocateTimer() { return true; }
   virtual void ReleaseTimer() {}

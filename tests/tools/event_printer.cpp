@@ -79,9 +79,10 @@ int main(int argc, char** argv) {
     TInputEvent e;
     if (!backend->WaitEvent(e, 1000)) continue;
     if (e.kind == TInputEvent::Wake) continue;
-    std::printf("%s key=%u keysym=0x%x x=%d y=%d button=%d shift=%u wheel=%d text=%s\n",
-                KindName(e.kind), e.key, e.keysym, e.x, e.y, static_cast<int>(e.button), e.shift,
-                e.wheel, Cp1250ToUtf8(e.text).c_str());
+    std::printf(
+        "%s key=%u keysym=0x%x keycode=%u name=%s x=%d y=%d button=%d shift=%u wheel=%d text=%s\n",
+        KindName(e.kind), e.key, e.keysym, e.keycode, backend->KeysymName(e.keysym).c_str(), e.x,
+        e.y, static_cast<int>(e.button), e.shift, e.wheel, Cp1250ToUtf8(e.text).c_str());
     std::fflush(stdout);
     if (e.kind == TInputEvent::CloseRequest || e.kind == TInputEvent::Quit) break;
   }

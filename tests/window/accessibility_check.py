@@ -18,6 +18,7 @@ Usage: accessibility_check.py PHASE, where PHASE is
   close    presses "Zamknij" through its action, and keeps calling while the window closes
 Prints what failed and exits 1, or prints nothing and exits 0.
 """
+import os
 import re
 import sys
 import time
@@ -276,7 +277,7 @@ def main():
         keys = []
 
         def key(event):
-            keys.append((event.type, event.event_string, time.monotonic()))
+            keys.append((event.type, event.event_string, time.monotonic(), event.hw_code))
             return False
 
         pyatspi.Registry.registerKeystrokeListener(
@@ -286,10 +287,15 @@ def main():
         loop = GLib.MainLoop()
         GLib.timeout_add(3000, loop.quit)
         loop.run()
-        pressed = "".join(k for t, k, _ in keys if t == pyatspi.KEY_PRESSED_EVENT)
-        released = "".join(k for t, k, _ in keys if t == pyatspi.KEY_RELEASED_EVENT)
+        pressed = "".join(k for t, k, _, _ in keys if t == pyatspi.KEY_PRESSED_EVENT)
+        released = "".join(k for t, k, _, _ in keys if t == pyatspi.KEY_RELEASED_EVENT)
         if pressed != "kot" or released != "kot":
             fail(f"the keys heard were pressed {pressed!r}, released {released!r}")
+        # Each with the keyboard's own code for it, as the keyboard map has it.
+        codes = dict(pair.split("=") for pair in os.environ["KEY_CODES"].split())
+        wrong = [(k, c) for _, k, _, c in keys if str(c) != codes.get(k)]
+        if wrong:
+            fail(f"the key codes heard were {wrong}; the map has {codes}")
         # Typing leaves the focus where it is, on the field.
         moved = [(t, n) for t, n, d in seen if t.startswith("object:state-changed:focused")
                  or t.startswith("object:active-descendant-changed")]

@@ -50,6 +50,9 @@ xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
 check splash
 wait "$revealing" || fail "$(grep -v listening "$WORK/reveal.log")"
 xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+# The keyboard's own codes for what is typed, which a screen reader hears with each key.
+KEY_CODES=$(xmodmap -pke | awk '$4 == "k" || $4 == "o" || $4 == "t" {print $4 "=" $2}' | tr '\n' ' ')
+export KEY_CODES
 while_listening events xdotool type --delay 80 "kot"
 check search
 check reading

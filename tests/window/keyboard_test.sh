@@ -36,14 +36,22 @@ $(cat "$WORK/new")"
   done
 }
 
+# The keyboard's own code for a keysym, as the layout maps it.
+code_of() { xmodmap -pke | awk -v s="$1" '$4 == s && !found {print $2; found = 1}'; }
+a_code=$(code_of a)
+return_code=$(code_of Return)
+[ -n "$a_code" ] && [ -n "$return_code" ] || fail "no key codes for a and Return in the map"
+
 # what | keys | expected lines
-expect_after "a letter" "a" "^KeyDown key=65 keysym=0x61 .*text=a$" "^Text .*text=a$" \
-  "^KeyUp key=65 "
+expect_after "a letter" "a" "^KeyDown key=65 keysym=0x61 keycode=$a_code name=a .*text=a$" \
+  "^Text .*text=a$" "^KeyUp key=65 keysym=0x61 keycode=$a_code "
 expect_after "a capital" "shift+a" "^KeyDown key=65 keysym=0x41 .*shift=1 " "^Text .*text=A$"
-expect_after "AltGr letter" "ISO_Level3_Shift+a" "^KeyDown key=65 .*text=ą$" "^Text .*text=ą$"
+expect_after "AltGr letter" "ISO_Level3_Shift+a" \
+  "^KeyDown key=65 keysym=0x1b1 keycode=$a_code name=aogonek .*text=ą$" "^Text .*text=ą$"
 expect_after "AltGr capital" "ISO_Level3_Shift+shift+z" "^Text .*text=Ż$"
 expect_after "digits" "3" "^KeyDown key=51 " "^Text .*text=3$"
-expect_after "Return" "Return" "^KeyDown key=13 keysym=0xff0d " "^KeyUp key=13 "
+expect_after "Return" "Return" "^KeyDown key=13 keysym=0xff0d keycode=$return_code name=Return " \
+  "^KeyUp key=13 keysym=0xff0d keycode=$return_code "
 expect_after "BackSpace" "BackSpace" "^KeyDown key=8 "
 expect_after "arrows" "Left Down" "^KeyDown key=37 " "^KeyDown key=40 "
 expect_after "keypad with number lock off" "KP_Home" "^KeyDown key=36 "
@@ -51,15 +59,18 @@ expect_after "Ctrl types no text" "ctrl+c" "^KeyDown key=67 .*shift=4 "
 grep -q "^Text .*text=c$" "$WORK/new" && fail "Ctrl+C typed a c"
 expect_after "a dead key" "dead_acute e" "^Text .*text=é$"
 expect_after "Compose" "Multi_key period z" "^Text .*text=ż$"
-# A key code with no keysym at all: its press and release still arrive.
-spare=$(xmodmap -pke | awk '$3 == "" || NF == 2 {print $2; exit}')
-if [ -n "$spare" ]; then
-  before=$(wc -l <"$WORK/events")
-  xdotool key --delay 40 "$spare"
-  sleep 0.4
-  tail -n +"$((before + 1))" "$WORK/events" | grep -q "^KeyUp key=0 " ||
-    fail "an unmapped key code gave no release: $(tail -n +"$((before + 1))" "$WORK/events")"
-fi
+# A key code with no keysym at all: its press and release still arrive. The map lists it as
+# "keycode  93 =" (xdotool takes a number of one digit for the digit key, more for a code).
+spare=$(xmodmap -pke | awk 'NF == 3 && $2 >= 10 && !found {print $2; found = 1}')
+[ -n "$spare" ] || fail "the layout maps every key code; none is left to test an unmapped key"
+before=$(wc -l <"$WORK/events")
+xdotool key --delay 40 "$spare"
+sleep 0.4
+tail -n +"$((before + 1))" "$WORK/events" | grep -q "^KeyUp key=0 " ||
+  fail "an unmapped key code gave no release: $(tail -n +"$((before + 1))" "$WORK/events")"
+# Its code is all a screen reader could know it by.
+tail -n +"$((before + 1))" "$WORK/events" | grep -q "^KeyDown key=0 keysym=0x0 keycode=$spare " ||
+  fail "an unmapped key lost its code: $(tail -n +"$((before + 1))" "$WORK/events")"
 
 # --- the mouse, at the place it is in the window, also after another program moved it ---
 # Runs an xdotool command, then checks the new events include a line like the pattern.

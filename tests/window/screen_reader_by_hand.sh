@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The program with a real screen reader (Orca), driven by keys as a blind user would: what the
 # screen reader says is taken from its debug record of speech, so no speech server is needed.
-# Run by hand, not by CI (Orca sometimes stops hearing the program right after the splash; see
-# the screen reader issue): tests/window/run_under_xvfb.sh tests/window/screen_reader_by_hand.sh
-# build/onirka, with orca installed (apt-get install orca).
+# Run by hand, not by CI (it needs Orca, which runs once a user, so two runs at a time or a
+# user's own screen reader get in its way): tests/window/run_under_xvfb.sh
+# tests/window/screen_reader_by_hand.sh build/onirka, with orca installed (apt-get install orca).
 # Typing "kot" is echoed key by key and the found symbol follows within a second; Tab to the
 # description and reading all of it speaks the meaning.
 set -euo pipefail
@@ -40,7 +40,13 @@ JSON
 launcher=$!
 orca_pid=""
 cleanup() {
-  [ -n "$orca_pid" ] && { kill "$orca_pid" 2>/dev/null; sleep 0.5; kill -9 "$orca_pid" 2>/dev/null; }
+  # Gone for good before the next run looks for a screen reader of this user.
+  if [ -n "$orca_pid" ]; then
+    kill "$orca_pid" 2>/dev/null
+    for _ in $(seq 20); do kill -0 "$orca_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$orca_pid" 2>/dev/null || true
+    wait "$orca_pid" 2>/dev/null || true
+  fi
   kill "$launcher" 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -51,9 +57,12 @@ for _ in $(seq 50); do
 done
 
 spoken="$WORK/orca.debug"
-# What Orca said, one utterance a line: "<seconds> <text>".
+# What Orca said, one utterance a line: "<seconds> <text>". An utterance is recorded with its
+# voice after it, except those of reading all, which are recorded bare and may run on over
+# several lines (only their first is taken).
 said() {
-  sed -n "s/^\([0-9:.]*\) - SPEECH OUTPUT: '\(.*\)' *{.*/\1 \2/p" "$spoken" 2>/dev/null |
+  sed -n "s/^\([0-9:.]*\) - SPEECH OUTPUT: '\(.*\)$/\1 \2/p" "$spoken" 2>/dev/null |
+    sed "s/' *{.*}$//; s/'$//" |
     awk '{ split($1, t, ":"); $1 = t[1] * 3600 + t[2] * 60 + t[3]; print }'
 }
 # Waits up to $2 seconds for an utterance that matches $1.
@@ -67,7 +76,23 @@ wait_for_speech() {
 
 start_program
 xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
-orca -u "$WORK/prefs" --debug-file "$spoken" >"$WORK/orca.log" 2>&1 &
+# Orca writes its record through a block buffer that it flushes only when full: the last
+# utterances (often the field's, right after the splash) stay unwritten for as long as Orca
+# says nothing more, and a wait for them never ends. Its record is opened line-buffered.
+line_buffered_orca='
+import builtins, runpy, sys
+record = sys.argv[sys.argv.index("--debug-file") + 1]
+plain_open = builtins.open
+def record_open(file, mode="r", *args, **kwargs):
+    if file == record and not args and "buffering" not in kwargs:
+        kwargs["buffering"] = 1
+    return plain_open(file, mode, *args, **kwargs)
+builtins.open = record_open
+sys.argv = sys.argv[1:]
+runpy.run_path(sys.argv[0], run_name="__main__")
+'
+/usr/bin/python3 -c "$line_buffered_orca" "$(command -v orca)" -u "$WORK/prefs" \
+  --debug-file "$spoken" >"$WORK/orca.log" 2>&1 &
 orca_pid=$!
 # The splash ends while Orca starts: it hears the window and the field.
 wait_for_speech "Szukaj: entry" 20
@@ -89,7 +114,8 @@ wait_for_speech "Opis: read only text" 10
 sleep 0.5
 xdotool keydown Caps_Lock key semicolon keyup Caps_Lock
 wait_for_speech "czarny - zdrada lub nieszczęście" 10
-said | grep -q "OPIS: KOT" || fail "read all did not start from the top of the description"
+said | grep -B1 "czarny - zdrada lub nieszczęście" | head -n1 | grep -q " OPIS: KOT$" ||
+  fail "read all did not start from the top of the description: $(said | tail -n 3 | cut -c1-80)"
 [ -s "$WORK/stderr" ] && fail "stderr: $(cat "$WORK/stderr")"
 kill -0 "$PROGRAM_PID" || fail "the program ended"
 stop_program

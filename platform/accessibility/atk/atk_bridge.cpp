@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "platform/accessibility/accessible.h"
-#include "platform/accessibility/atk/key_names.h"
 #include "platform/accessibility/text_units.h"
 #include "platform/core/cp1250.h"
 #include "platform/ui/application.h"
@@ -502,42 +501,53 @@ gchar* Nothing(gint* startOut, gint* endOut) {
   return g_strdup("");
 }
 
-// The units are found in the control's own text, where one byte is one character.
-gchar* GetTextAtOffset(AtkText* text, gint offset, AtkTextBoundary boundary, gint* startOut,
-                       gint* endOut) {
+// ATK's units of text as ours.
+constexpr std::pair<int, TTextBoundary> kBoundaries[] = {
+    {ATK_TEXT_BOUNDARY_CHAR, TTextBoundary::Char},
+    {ATK_TEXT_BOUNDARY_WORD_START, TTextBoundary::WordStart},
+    {ATK_TEXT_BOUNDARY_WORD_END, TTextBoundary::WordEnd},
+    {ATK_TEXT_BOUNDARY_SENTENCE_START, TTextBoundary::SentenceStart},
+    {ATK_TEXT_BOUNDARY_SENTENCE_END, TTextBoundary::SentenceEnd},
+    {ATK_TEXT_BOUNDARY_LINE_START, TTextBoundary::LineStart},
+    {ATK_TEXT_BOUNDARY_LINE_END, TTextBoundary::LineEnd},
+};
+constexpr std::pair<int, TTextGranularity> kGranularities[] = {
+    {ATK_TEXT_GRANULARITY_CHAR, TTextGranularity::Char},
+    {ATK_TEXT_GRANULARITY_WORD, TTextGranularity::Word},
+    {ATK_TEXT_GRANULARITY_SENTENCE, TTextGranularity::Sentence},
+    {ATK_TEXT_GRANULARITY_LINE, TTextGranularity::Line},
+    {ATK_TEXT_GRANULARITY_PARAGRAPH, TTextGranularity::Paragraph},
+};
+
+bool UnitAt(const std::string& text, const std::vector<int>& lineStarts, int offset,
+            TTextBoundary unit, TTextRange& range) {
+  return TextAtOffset(text, lineStarts, offset, unit, range);
+}
+
+bool UnitAt(const std::string& text, const std::vector<int>& lineStarts, int offset,
+            TTextGranularity unit, TTextRange& range) {
+  return StringAtOffset(text, lineStarts, offset, unit, range);
+}
+
+// The piece of the given unit around the offset, found in the control's own text, where one byte
+// is one character; nothing for a unit ATK does not have.
+template <typename Unit, size_t N>
+gchar* PieceAt(AtkText* text, gint offset, int atkUnit, const std::pair<int, Unit> (&units)[N],
+               gint* startOut, gint* endOut) {
   OnirkaAccessible* self = Self(text);
-  if (self->control == nullptr) return Nothing(startOut, endOut);
+  const auto found = std::find_if(std::begin(units), std::end(units),
+                                  [atkUnit](const auto& u) { return u.first == atkUnit; });
+  if (self->control == nullptr || found == std::end(units)) return Nothing(startOut, endOut);
   const std::string cp1250 = self->control->AccessibleText();
-  TTextBoundary unit;
-  switch (Raw(boundary)) {
-    case ATK_TEXT_BOUNDARY_CHAR:
-      unit = TTextBoundary::Char;
-      break;
-    case ATK_TEXT_BOUNDARY_WORD_START:
-      unit = TTextBoundary::WordStart;
-      break;
-    case ATK_TEXT_BOUNDARY_WORD_END:
-      unit = TTextBoundary::WordEnd;
-      break;
-    case ATK_TEXT_BOUNDARY_SENTENCE_START:
-      unit = TTextBoundary::SentenceStart;
-      break;
-    case ATK_TEXT_BOUNDARY_SENTENCE_END:
-      unit = TTextBoundary::SentenceEnd;
-      break;
-    case ATK_TEXT_BOUNDARY_LINE_START:
-      unit = TTextBoundary::LineStart;
-      break;
-    case ATK_TEXT_BOUNDARY_LINE_END:
-      unit = TTextBoundary::LineEnd;
-      break;
-    default:
-      return Nothing(startOut, endOut);
-  }
   TTextRange range;
-  if (!TextAtOffset(cp1250, LineStartsOf(text), offset, unit, range))
+  if (!UnitAt(cp1250, LineStartsOf(text), offset, found->second, range))
     return Nothing(startOut, endOut);
   return Piece(Utf8(cp1250), range, startOut, endOut);
+}
+
+gchar* GetTextAtOffset(AtkText* text, gint offset, AtkTextBoundary boundary, gint* startOut,
+                       gint* endOut) {
+  return PieceAt(text, offset, Raw(boundary), kBoundaries, startOut, endOut);
 }
 
 // The unit next to the one at the offset: before it or after it; nothing where there is none.
@@ -581,33 +591,7 @@ AtkAttributeSet* GetRunAttributes(AtkText* text, gint offset, gint* startOut, gi
 
 gchar* GetStringAtOffset(AtkText* text, gint offset, AtkTextGranularity granularity, gint* startOut,
                          gint* endOut) {
-  OnirkaAccessible* self = Self(text);
-  if (self->control == nullptr) return Nothing(startOut, endOut);
-  const std::string cp1250 = self->control->AccessibleText();
-  TTextGranularity unit;
-  switch (Raw(granularity)) {
-    case ATK_TEXT_GRANULARITY_CHAR:
-      unit = TTextGranularity::Char;
-      break;
-    case ATK_TEXT_GRANULARITY_WORD:
-      unit = TTextGranularity::Word;
-      break;
-    case ATK_TEXT_GRANULARITY_SENTENCE:
-      unit = TTextGranularity::Sentence;
-      break;
-    case ATK_TEXT_GRANULARITY_LINE:
-      unit = TTextGranularity::Line;
-      break;
-    case ATK_TEXT_GRANULARITY_PARAGRAPH:
-      unit = TTextGranularity::Paragraph;
-      break;
-    default:
-      return Nothing(startOut, endOut);
-  }
-  TTextRange range;
-  if (!StringAtOffset(cp1250, LineStartsOf(text), offset, unit, range))
-    return Nothing(startOut, endOut);
-  return Piece(Utf8(cp1250), range, startOut, endOut);
+  return PieceAt(text, offset, Raw(granularity), kGranularities, startOut, endOut);
 }
 
 void GetCharacterExtents(AtkText* text, gint offset, gint* x, gint* y, gint* width, gint* height,
@@ -948,6 +932,10 @@ bool TBridge::Start(bool bus) {
     return true;
   }
   if (pipe2(interruptPipe_, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  // The bridge serves its connections (the accessibility bus, the server that screen readers
+  // connect to directly, and each of those connections) on GLib's default context. While a key
+  // is forwarded it moves them onto a private context and runs that one itself until the answer
+  // comes, then moves them back: between two turns of our loop they are always on this one.
   context_ = g_main_context_default();
   if (!g_main_context_acquire(context_)) {
     context_ = nullptr;
@@ -1221,6 +1209,17 @@ void TBridge::Changed(TControl* control, AtkObject* object, TKnown& known, TAcce
   }
 }
 
+// The modifiers as a key event on the bus carries them: the window system's masks for Shift,
+// Control and Alt (Mod1), which the bus's own modifier numbers follow.
+unsigned ModifierMask(uint32_t shift) {
+  constexpr unsigned kShiftMask = 1u << 0, kControlMask = 1u << 2, kAltMask = 1u << 3;
+  unsigned mask = 0;
+  if (shift & ssShift) mask |= kShiftMask;
+  if (shift & ssCtrl) mask |= kControlMask;
+  if (shift & ssAlt) mask |= kAltMask;
+  return mask;
+}
+
 // As the toolkits do: the typed text where it is a visible character (or any with Control held),
 // else the key's name ("Return", "space").
 bool TBridge::AccessibleKey(const TAccessibleKey& key) {
@@ -1232,16 +1231,15 @@ bool TBridge::AccessibleKey(const TAccessibleKey& key) {
   const gunichar first = string.empty() ? 0 : g_utf8_get_char_validated(string.c_str(), -1);
   if (string.empty() || first == static_cast<gunichar>(-1) || first == static_cast<gunichar>(-2) ||
       (!(key.shift & ssCtrl) && !g_unichar_isgraph(first))) {
-    const char* name = KeysymName(key.keysym);
-    string = name != nullptr ? name : "";
+    string = key.name;
   }
   AtkKeyEventStruct event{};
   event.type = key.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
-  event.state = XModifierState(key.shift);
+  event.state = ModifierMask(key.shift);
   event.keyval = key.keysym;
   event.length = static_cast<gint>(string.size());
   event.string = string.data();
-  event.keycode = KeycodeOfKeysym(key.keysym);
+  event.keycode = key.keycode;
   event.timestamp = static_cast<guint32>(key.timeMs);
   // A snooper may take itself away while it runs.
   const std::map<guint, TKeySnooper> snoopers = KeySnoopers();

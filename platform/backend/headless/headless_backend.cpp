@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "platform/ui/application.h"
 
@@ -24,6 +25,24 @@ THeadlessBackend::Window::~Window() {
       owner.Post(close, owner.dialogLifetimeMs_);
     }
   }
+}
+
+std::string THeadlessBackend::KeysymName(uint32_t keysym) {
+  if ((keysym >= '0' && keysym <= '9') || (keysym >= 'A' && keysym <= 'Z') ||
+      (keysym >= 'a' && keysym <= 'z')) {
+    return std::string(1, static_cast<char>(keysym));
+  }
+  static constexpr std::pair<uint32_t, const char*> kNames[] = {
+      {0x20, "space"},     {0xFF08, "BackSpace"}, {0xFF09, "Tab"},    {0xFE20, "ISO_Left_Tab"},
+      {0xFF0D, "Return"},  {0xFF1B, "Escape"},    {0xFF50, "Home"},   {0xFF51, "Left"},
+      {0xFF52, "Up"},      {0xFF53, "Right"},     {0xFF54, "Down"},   {0xFF55, "Prior"},
+      {0xFF56, "Next"},    {0xFF57, "End"},       {0xFF63, "Insert"}, {0xFFFF, "Delete"},
+      {0xFFE1, "Shift_L"}, {0xFFE3, "Control_L"}, {0xFFE9, "Alt_L"},
+  };
+  for (const auto& [code, name] : kNames) {
+    if (code == keysym) return name;
+  }
+  return {};
 }
 
 void THeadlessBackend::Window::Minimize() {

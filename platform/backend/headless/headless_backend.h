@@ -58,6 +58,8 @@ class THeadlessBackend : public TBackend {
   void SetPrimarySelectionText(const std::string& text) override { primary_ = text; }
   bool AllocateTimer() override;
   void ReleaseTimer() override;
+  // Letters, digits and the keys the tests press by name; key codes come as the tests inject them.
+  std::string KeysymName(uint32_t keysym) override;
 
   // Test controls.
   void Post(TInputEvent event, int delayMs = 0);

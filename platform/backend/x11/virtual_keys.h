@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The program's virtual key for a key event: `unshifted` is the key's first keysym (what the key
 // is, whatever the modifiers), `typed` the keysym with the modifiers applied (which tells a
 // keypad digit from its arrow). 0 for a key the program has no name for.
 uint16_t VirtualKeyOfKeysym(unsigned long unshifted, unsigned long typed);
+// Xlib's name of a keysym ("Return", "aogonek", "U20AC"); empty for none. Needs no connection.
+std::string NameOfKeysym(unsigned long keysym);

@@ -525,6 +525,10 @@ int TX11Backend::PixelsPerInch() {
   return impl_->connection->PixelsPerInch();
 }
 
+std::string TX11Backend::KeysymName(uint32_t keysym) {
+  return NameOfKeysym(keysym);
+}
+
 void TX11Backend::Wake() {
   impl_->connection->Wake();
 }

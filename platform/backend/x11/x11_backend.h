@@ -24,6 +24,7 @@ class TX11Backend : public TBackend {
   std::string PrimarySelectionText() override;
   void SetPrimarySelectionText(const std::string& text) override;
   void Wake() override;
+  std::string KeysymName(uint32_t keysym) override;
 
   struct Impl;
 

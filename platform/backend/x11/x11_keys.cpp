@@ -5,6 +5,7 @@
 #include <X11/keysym.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -131,6 +132,21 @@ TShiftState ShiftOfState(unsigned int state) {
   return shift;
 }
 
+std::string NameOfKeysym(unsigned long keysym) {
+  if (keysym == NoSymbol) return {};
+  char* name = XKeysymToString(keysym);
+  if (name == nullptr) return {};
+  std::string result = name;
+  // A Unicode keysym without a name of its own is named "U" and its code, in memory that Xlib
+  // makes for each call and leaves to the caller; the names in its table are its own.
+  if (keysym >= 0x01000100 && keysym <= 0x0110FFFF) {
+    char made[16];
+    std::snprintf(made, sizeof made, keysym & 0xFF0000 ? "U%08lX" : "U%04lX", keysym & 0xFFFFFF);
+    if (result == made) XFree(name);
+  }
+  return result;
+}
+
 void TX11KeyInput::Open() {
   if (opened_) return;
   opened_ = true;
@@ -212,6 +228,7 @@ void TX11KeyInput::Translate(XKeyEvent& event, XIC context, uint32_t windowId,
   }
   if (typed == NoSymbol) typed = unshifted;
   key.keysym = static_cast<uint32_t>(typed);
+  key.keycode = static_cast<uint16_t>(event.keycode);
   const std::string text = Utf8ToCp1250(utf8);
   // Control characters are keys, not text to type.
   const bool printable =
