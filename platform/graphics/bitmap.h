@@ -6,8 +6,8 @@
 #include "platform/graphics/color.h"
 #include "platform/graphics/surface.h"
 
-// An off-screen picture of 0x00RRGGBB pixels; a TCanvas made on it draws there. It can be drawn
-// transparently: pixels exactly equal to TransparentColor are then left out.
+// An off-screen picture of 0x00RRGGBB pixels. It can be drawn transparently: pixels exactly
+// equal to TransparentColor are then left out.
 class TBitmap {
  public:
   TBitmap() = default;
@@ -22,8 +22,8 @@ class TBitmap {
   // Fails with "Out of system resources" beyond what a screen bitmap may hold.
   void SetSize(int width, int height, TColor fill);
 
-  // The surface object stays the same for the bitmap's whole life, so a canvas made on the
-  // bitmap still draws on it after a change of size.
+  // The surface object stays the same for the bitmap's whole life, so whatever draws through it
+  // keeps drawing on the bitmap after a change of size.
   const TSurface& Surface() const { return surface_; }
   TPixel* Pixels() { return pixels_.data(); }
   const TPixel* Pixels() const { return pixels_.data(); }
