@@ -9,6 +9,7 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
 #include "platform/graphics/jpeg_image.h"
 
 namespace {
@@ -46,8 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Drawn as the program draws it: a failed decode still leaves a picture of the header's size
   // on the canvas, and the error comes once.
   TBitmap target(64, 64);
+  TCanvas canvas(target);
   try {
-    picture.Draw(target.Canvas(), -3, 5);
+    picture.Draw(canvas, -3, 5);
   } catch (const EJPEG& e) {
     Check(IsJpegError(e));
   } catch (const EOutOfResources& e) {
@@ -57,6 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const TBitmap& decoded = picture.Bitmap();
   Check(decoded.Width() == picture.Width() && decoded.Height() == picture.Height());
-  picture.Draw(target.Canvas(), 7, -2);
+  picture.Draw(canvas, 7, -2);
   return 0;
 }

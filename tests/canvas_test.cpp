@@ -35,10 +35,11 @@ TEST_P(CanvasCopy, WritesOnlyInsideTheClip) {
     for (int x = 0; x < 8; ++x) source.Pixels()[y * 8 + x] = static_cast<TPixel>(y * 16 + x + 1);
   }
   TBitmap target(20, 10);
-  target.Canvas().Brush().Color = clBlack;
-  target.Canvas().FillRect({0, 0, 20, 10});
+  TCanvas canvas(target);
+  canvas.Brush().Color = clBlack;
+  canvas.FillRect({0, 0, 20, 10});
 
-  target.Canvas().CopyFrom(c.at.X, c.at.Y, source, c.sourceRect);
+  canvas.CopyFrom(c.at.X, c.at.Y, source, c.sourceRect);
 
   for (int y = 0; y < 10; ++y) {
     for (int x = 0; x < 20; ++x) {

@@ -6,6 +6,7 @@
 #include "app/main_form.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/resources.h"
+#include "platform/graphics/canvas.h"
 #include "platform/graphics/jpeg_image.h"
 #include "platform/ui/application.h"
 #include "tests/main_form_test.h"
@@ -41,7 +42,8 @@ TEST(Picture, HeaderAtLoadPixelsAtTheFirstPainting) {
   EXPECT_FALSE(picture.ProgressiveEncoding());
   EXPECT_FALSE(picture.Decoded());
   TBitmap target(384, 308);
-  picture.Draw(target.Canvas(), 0, 0);
+  TCanvas canvas(target);
+  picture.Draw(canvas, 0, 0);
   EXPECT_TRUE(picture.Decoded());
   // Only the top-left part of the larger picture lands in the window.
   EXPECT_EQ(target.Pixel(383, 307), picture.Bitmap().Pixel(383, 307));
@@ -62,7 +64,8 @@ TEST(Picture, APartDecodedIsThePartOfTheWhole) {
   for (const Case c : {Case{384, 308, 0, 0}, Case{100, 50, -20, -10}, Case{640, 512, 0, 0}}) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
     TBitmap target(c.width, c.height);
-    picture.Draw(target.Canvas(), c.x, c.y);
+    TCanvas canvas(target);
+    picture.Draw(canvas, c.x, c.y);
     int differing = 0;
     for (int y = 0; y < c.height; ++y) {
       for (int x = 0; x < c.width; ++x) {

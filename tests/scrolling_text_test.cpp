@@ -13,6 +13,7 @@
 #include "app/main_form.h"
 #include "platform/core/cp1250.h"
 #include "platform/core/exceptions.h"
+#include "platform/graphics/canvas.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
 #include "platform/ui/panel.h"
@@ -319,8 +320,9 @@ TEST_F(MarqueeTest, ScrollingTextDisabledKeepsItsPlaceButRepaintsEveryTick) {
   const int32_t offset = marquee->ScrollOffset();
   for (int i = 0; i < 3; ++i) {
     // Something scribbles over the control; only the tick can repair it.
-    form->BackBuffer().Canvas().Brush().Color = kMagenta;
-    form->BackBuffer().Canvas().FillRect(marquee->BoundsRect());
+    TCanvas scribble(form->BackBuffer());
+    scribble.Brush().Color = kMagenta;
+    scribble.FillRect(marquee->BoundsRect());
     app.Backend().MainWindow()->presented.clear();
     Tick(*marquee);
     EXPECT_EQ(marquee->ScrollOffset(), offset);
@@ -432,8 +434,9 @@ TEST_F(MarqueeTest, ScrollingTextTickPresentsOnlyItsRectangle) {
   const TPixel* fade = marquee->FadeLayer().Pixels();
   const TPixel* compose = marquee->ComposeBuffer().Pixels();
   const std::vector<TPixel> stripBefore(strip, strip + marquee->TextStrip().Width() * 18);
-  form->BackBuffer().Canvas().Brush().Color = kMagenta;
-  form->BackBuffer().Canvas().FillRect({0, 0, 5, 5});
+  TCanvas scribble(form->BackBuffer());
+  scribble.Brush().Color = kMagenta;
+  scribble.FillRect({0, 0, 5, 5});
   auto& window = *app.Backend().MainWindow();
   window.presented.clear();
 
@@ -472,12 +475,13 @@ TEST_F(MarqueeTest, ScrollingTextTickWithNothingShowing) {
     form->Update();
     auto& window = *app.Backend().MainWindow();
     window.presented.clear();
-    form->BackBuffer().Canvas().Brush().Color = kMagenta;
-    form->BackBuffer().Canvas().FillRect(form->ClientRect());
+    TCanvas backBuffer(form->BackBuffer());
+    backBuffer.Brush().Color = kMagenta;
+    backBuffer.FillRect(form->ClientRect());
     Tick(*marquee, 3);
     EXPECT_EQ(marquee->ScrollOffset(), -3);
     EXPECT_TRUE(window.presented.empty());
-    for (int x = 0; x < 400; ++x) ASSERT_EQ(form->BackBuffer().Canvas().GetPixel(x, 19), kMagenta);
+    for (int x = 0; x < 400; ++x) ASSERT_EQ(backBuffer.GetPixel(x, 19), kMagenta);
     delete marquee;
     delete panel;
   }
@@ -674,7 +678,7 @@ TEST_F(MarqueeTest, ScrollingTextTallTextIsCutAsTheLayoutSays) {
   const std::string text = "ŚgŁ|";
   const int height = 12;
   TBitmap reference;
-  TCanvas& ref = reference.Canvas();
+  TCanvas ref(reference);
   ref.Font().SetHeight(-40);
   ref.Font().SetQuality(fqNonAntialiased);
   ref.Font().SetColor(clWhite);
@@ -683,7 +687,7 @@ TEST_F(MarqueeTest, ScrollingTextTallTextIsCutAsTheLayoutSays) {
   const int th = ref.TextHeight(bytes);
   ASSERT_GT(th, 2 * height);
   // As wide as the control, the text at x = 10, so that a glyph reaching out of its cell is kept.
-  reference.SetSize(300, th);
+  reference.SetSize(300, th, clBlack);
   ref.TextOut(10, 0, bytes);
 
   struct Case {

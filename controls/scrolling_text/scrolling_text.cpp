@@ -4,6 +4,7 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/core/system.h"
+#include "platform/graphics/canvas.h"
 #include "platform/graphics/font_engine.h"
 #include "platform/ui/form.h"
 
@@ -184,7 +185,7 @@ void TScrollingText::RebuildBitmaps() {
   if (TFontFace::Deferred()) return;
   const int w = Width();
   const int h = Height();
-  TCanvas& strip = textStrip_->Canvas();
+  TCanvas strip(*textStrip_);
   strip.Brush().Color = backgroundColor_;
   strip.Brush().Style = bsSolid;
   strip.FillRect({0, 0, textStrip_->Width(), textStrip_->Height()});
@@ -193,7 +194,7 @@ void TScrollingText::RebuildBitmaps() {
   // be a blend of key and background and would show as a tinted fringe.
   strip.Font().SetQuality(fqNonAntialiased);
   const int textWidth = strip.TextWidth(text_);
-  textStrip_->SetSize(textWidth + 2 * w, h);
+  textStrip_->SetSize(textWidth + 2 * w, h, backgroundColor_);
   const TColor key = KeyColor();
   textStrip_->SetTransparentColor(key);
   strip.Font().SetColor(key);
@@ -203,8 +204,8 @@ void TScrollingText::RebuildBitmaps() {
   if (layout_ == tlBottom) top = h - textHeight;
   strip.TextOut(w, top, text_);
 
-  fadeLayer_->SetSize(w, h);
-  TCanvas& fade = fadeLayer_->Canvas();
+  fadeLayer_->SetSize(w, h, Font().Color());
+  TCanvas fade(*fadeLayer_);
   fade.Brush().Color = Font().Color();
   fade.FillRect({0, 0, w, h});
   // From column W on, both lines of a step fall outside the layer and draw nothing; stopping
@@ -217,14 +218,14 @@ void TScrollingText::RebuildBitmaps() {
     fade.MoveTo(w - 1 - i, 0);
     fade.LineTo(w - 1 - i, h);
   }
-  composeBuffer_->SetSize(w, h);
+  composeBuffer_->SetSize(w, h, clWhite);
 }
 
 void TScrollingText::Paint(TCanvas& canvas) {
   TGraphicControl::Paint(canvas);
   const int w = Width();
   const int h = Height();
-  TCanvas& compose = composeBuffer_->Canvas();
+  TCanvas compose(*composeBuffer_);
   compose.CopyFrom(0, 0, *fadeLayer_, {0, 0, w, h});
   compose.Draw(scrollOffset_, 0, *textStrip_);
   canvas.CopyFrom(0, 0, *composeBuffer_, {0, 0, w, h});

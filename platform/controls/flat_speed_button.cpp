@@ -118,8 +118,7 @@ void TFlatSpeedButton::Paint(TCanvas& canvas) {
   const int w = Width();
   const int h = Height();
   if (w <= 0 || h <= 0) return;
-  buffer_.SetSize(w, h);
-  TCanvas& c = buffer_.Canvas();
+  TCanvas& c = bufferCanvas_;
   const bool down = Pressed();
   const bool over = !down && (mouseInControl_ || pressed_);
   TColor topLeft = colorBorder_;
@@ -134,6 +133,7 @@ void TFlatSpeedButton::Paint(TCanvas& canvas) {
     bottomRight = colorShadow_;
     fill = colorFocused_;
   }
+  buffer_.SetSize(w, h, fill);
   c.Brush().Style = bsSolid;
   c.Brush().Color = fill;
   c.FillRect({0, 0, w, h});

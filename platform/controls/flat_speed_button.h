@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
 #include "platform/ui/win_control.h"
 
 // A flat button drawn on its parent's surface through an off-screen bitmap: a one-pixel frame
@@ -54,4 +55,5 @@ class TFlatSpeedButton : public TGraphicControl {
   bool pressed_ = false;
   bool pointerInside_ = false;
   TBitmap buffer_;
+  TCanvas bufferCanvas_{buffer_};
 };

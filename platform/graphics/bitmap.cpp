@@ -10,21 +10,18 @@ constexpr int kMaxSide = 32767;
 constexpr long long kMaxPixels = 1LL << 27;
 }  // namespace
 
-TBitmap::TBitmap() : canvas_(&surface_) {}
-
-TBitmap::TBitmap(int width, int height) : TBitmap() {
-  SetSize(width, height);
+TBitmap::TBitmap(int width, int height) {
+  SetSize(width, height, clWhite);
 }
 
-void TBitmap::SetSize(int width, int height) {
+void TBitmap::SetSize(int width, int height, TColor fill) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width == surface_.width && height == surface_.height) return;
   if (width > kMaxSide || height > kMaxSide || 1LL * width * height > kMaxPixels) {
     throw EOutOfResources("Out of system resources");
   }
-  std::vector<TPixel> pixels(static_cast<size_t>(width) * height,
-                             ColorToPixel(canvas_.Brush().Color));
+  std::vector<TPixel> pixels(static_cast<size_t>(width) * height, ColorToPixel(fill));
   const int keepW = std::min(width, surface_.width);
   const int keepH = std::min(height, surface_.height);
   for (int y = 0; keepW > 0 && y < keepH; ++y) {

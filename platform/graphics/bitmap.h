@@ -1,29 +1,29 @@
 #pragma once
 
-#include <memory>
+#include <cstddef>
 #include <vector>
 
-#include "platform/graphics/canvas.h"
 #include "platform/graphics/color.h"
+#include "platform/graphics/surface.h"
 
-// An off-screen picture of 0x00RRGGBB pixels with its own canvas. It can be drawn transparently:
-// pixels exactly equal to TransparentColor are then left out.
+// An off-screen picture of 0x00RRGGBB pixels. It can be drawn transparently: pixels exactly
+// equal to TransparentColor are then left out.
 class TBitmap {
  public:
-  TBitmap();
+  TBitmap() = default;
+  // A white bitmap of that size.
   TBitmap(int width, int height);
   TBitmap(const TBitmap&) = delete;
   TBitmap& operator=(const TBitmap&) = delete;
 
   int Width() const { return surface_.width; }
   int Height() const { return surface_.height; }
-  // Keeps the old content at the top left; added area takes the canvas's brush colour.
+  // Keeps the old content at the top left; the added area takes `fill`.
   // Fails with "Out of system resources" beyond what a screen bitmap may hold.
-  void SetSize(int width, int height);
-  void SetWidth(int width) { SetSize(width, Height()); }
-  void SetHeight(int height) { SetSize(Width(), height); }
+  void SetSize(int width, int height, TColor fill);
 
-  TCanvas& Canvas() { return canvas_; }
+  // The surface object stays the same for the bitmap's whole life, so whatever draws through it
+  // keeps drawing on the bitmap after a change of size.
   const TSurface& Surface() const { return surface_; }
   TPixel* Pixels() { return pixels_.data(); }
   const TPixel* Pixels() const { return pixels_.data(); }
@@ -37,7 +37,6 @@ class TBitmap {
  private:
   std::vector<TPixel> pixels_;
   TSurface surface_;
-  TCanvas canvas_;
   bool transparent_ = false;
   TColor transparentColor_ = clBlack;
 };

@@ -23,6 +23,8 @@ TPixel Blend(TPixel under, TPixel over, unsigned alpha) {
 }
 }  // namespace
 
+TCanvas::TCanvas(TBitmap& bitmap) : surface_(&bitmap.Surface()) {}
+
 TRect TCanvas::Clip() const {
   const TRect whole{0, 0, surface_->width, surface_->height};
   return clipped_ ? clip_.Intersect(whole) : whole;

@@ -6,15 +6,9 @@
 #include "platform/graphics/color.h"
 #include "platform/graphics/font.h"
 #include "platform/graphics/geometry.h"
+#include "platform/graphics/surface.h"
 
 class TBitmap;
-
-// Where a canvas draws: a block of pixels it does not own.
-struct TSurface {
-  TPixel* pixels = nullptr;
-  int width = 0;
-  int height = 0;
-};
 
 enum TBrushStyle { bsSolid, bsClear };
 
@@ -31,10 +25,15 @@ struct TPen {
 };
 
 // Drawing on a surface in local co-ordinates: an origin inside the surface and a clip rectangle
-// (surface co-ordinates) that nothing is drawn outside of.
+// (surface co-ordinates) that nothing is drawn outside of. Brush, pen and font belong to the
+// canvas, not to what it draws on: whoever sets them once and relies on them later keeps the
+// canvas.
 class TCanvas {
  public:
   explicit TCanvas(const TSurface* surface) : surface_(surface) {}
+  // The whole bitmap, unclipped. The canvas follows the bitmap through later changes of its size,
+  // so it may be kept beside the bitmap; it must not outlive it.
+  explicit TCanvas(TBitmap& bitmap);
   TCanvas(const TSurface* surface, TPoint origin, TRect clip)
       : surface_(surface), origin_(origin), clip_(clip), clipped_(true) {}
 

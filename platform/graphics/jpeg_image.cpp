@@ -10,6 +10,7 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/core/startup_trace.h"
+#include "platform/graphics/canvas.h"
 #include "platform/graphics/smooth_scale.h"
 
 namespace {
@@ -137,8 +138,7 @@ void TJPEGImage::DecodeTopLeft(int width, int height) {
   }
   // Kept only once it has its size, so a picture too large for a bitmap fails every time.
   auto bitmap = std::make_unique<TBitmap>();
-  bitmap->Canvas().Brush().Color = clBlack;
-  bitmap->SetSize(width, height);
+  bitmap->SetSize(width, height, clBlack);
   decoded_ = std::move(bitmap);
   const int code = DecodeInto(data_, *decoded_);
   if (code != 0) {

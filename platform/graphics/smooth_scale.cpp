@@ -41,9 +41,8 @@ TPixel Blend(TPixel a, TPixel b, int weight) {
 
 std::unique_ptr<TBitmap> ScaleSmooth(const TBitmap& source, int m, int d, int width, int height) {
   auto result = std::make_unique<TBitmap>();
-  result->Canvas().Brush().Color = clBlack;
   if (source.Width() <= 0 || source.Height() <= 0 || m <= 0 || d <= 0) return result;
-  result->SetSize(width, height);
+  result->SetSize(width, height, clBlack);
   const std::vector<TSample> columns = Samples(width, source.Width(), m, d);
   const std::vector<TSample> rows = Samples(height, source.Height(), m, d);
   TPixel* out = result->Pixels();

@@ -38,7 +38,7 @@ void TForm::SetBounds(int left, int top, int width, int height) {
   TWinControl::SetBounds(left, top, width, height);
   if (moved && window_ != nullptr) window_->Move(left, top);
   if (resized && window_ != nullptr) {
-    backBuffer_.SetSize(width, height);
+    backBuffer_.SetSize(width, height, clWhite);
     InvalidateRect(ClientRect());
   }
 }
@@ -86,7 +86,7 @@ void TForm::Show() {
       TWinControl::SetBounds(origin.X + std::max(0, (screen.X - Width()) / 2),
                              origin.Y + std::max(0, (screen.Y - Height()) / 2), Width(), Height());
     }
-    backBuffer_.SetSize(Width(), Height());
+    backBuffer_.SetSize(Width(), Height(), clWhite);
     TWindowParams params;
     params.title = Application.Title();
     params.left = Left();

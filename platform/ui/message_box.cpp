@@ -94,8 +94,8 @@ void DrawStopIcon(TCanvas& canvas, int left, int top) {
 TMessageBox::TMessageBox(TBackend& backend, const std::string& title, const std::string& text,
                          const TBitmap* icon)
     : title_(title), text_(text) {
-  buffer_.SetSize(1, 1);
-  TCanvas& canvas = buffer_.Canvas();
+  buffer_.SetSize(1, 1, clWhite);
+  TCanvas& canvas = canvas_;
   canvas.Font().Assign(DialogFont());
   const TPoint screen = backend.ScreenSize();
   // The box never grows past the screen, whatever the message.
@@ -110,8 +110,7 @@ TMessageBox::TMessageBox(TBackend& backend, const std::string& title, const std:
   const int textHeight = std::max(kIconSize, lineHeight * static_cast<int>(lines.size()));
   const int width = std::max(kMargin * 3 + kIconSize + textWidth + 2 * kMargin, 200);
   const int height = kMargin + textHeight + kMargin + kButtonHeight + kMargin;
-  canvas.Brush().Color = clBtnFace;
-  buffer_.SetSize(width, height);
+  buffer_.SetSize(width, height, clBtnFace);
 
   TWindowParams params;
   params.title = title;
@@ -147,7 +146,7 @@ TRect TMessageBox::ButtonRect() const {
 }
 
 void TMessageBox::Paint() {
-  TCanvas& canvas = buffer_.Canvas();
+  TCanvas& canvas = canvas_;
   canvas.Brush().Color = clBtnFace;
   canvas.Brush().Style = bsSolid;
   canvas.FillRect({0, 0, buffer_.Width(), buffer_.Height()});

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
 #include "platform/ui/backend.h"
 
 // The error box of the default exception handler: its own window with the stop icon, the
@@ -33,6 +34,8 @@ class TMessageBox {
   int maxTextWidth_ = 0;
   size_t maxLines_ = 1;
   TBitmap buffer_;
+  // Made on buffer_ and kept with it: the font set while measuring stays for painting.
+  TCanvas canvas_{buffer_};
   std::unique_ptr<TBackendWindow> window_;
   bool done_ = false;
   bool pressed_ = false;

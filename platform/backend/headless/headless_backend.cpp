@@ -4,12 +4,12 @@
 #include <climits>
 #include <utility>
 
+#include "platform/graphics/canvas.h"
 #include "platform/ui/application.h"
 
 THeadlessBackend::Window::Window(THeadlessBackend& o, uint32_t i, const TWindowParams& p)
     : owner(o), id(i), params(p), position{p.left, p.top} {
-  screen.Canvas().Brush().Color = clBlack;
-  screen.SetSize(p.width, p.height);
+  screen.SetSize(p.width, p.height, clBlack);
 }
 
 THeadlessBackend::Window::~Window() {
@@ -65,10 +65,11 @@ void THeadlessBackend::Window::Restore() {
 
 void THeadlessBackend::Window::Present(const TBitmap& buffer, const std::vector<TRect>& rects) {
   if (screen.Width() != buffer.Width() || screen.Height() != buffer.Height()) {
-    screen.SetSize(buffer.Width(), buffer.Height());
+    screen.SetSize(buffer.Width(), buffer.Height(), clBlack);
   }
+  TCanvas canvas(screen);
   for (const TRect& r : rects) {
-    screen.Canvas().CopyFrom(r.Left, r.Top, buffer, r);
+    canvas.CopyFrom(r.Left, r.Top, buffer, r);
     presented.push_back(r);
   }
 }
