@@ -119,4 +119,6 @@ said | grep -B1 "czarny - zdrada lub nieszczęście" | head -n1 | grep -q " OPIS
 [ -s "$WORK/stderr" ] && fail "stderr: $(cat "$WORK/stderr")"
 kill -0 "$PROGRAM_PID" || fail "the program ended"
 stop_program
+# What was said, for the one who ran it.
+said | cut -c1-120 | sed 's/^/  said: /'
 echo "PASS"
