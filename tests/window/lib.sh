@@ -9,14 +9,19 @@ start_program() {
 }
 
 # For a program started in the background by the test itself, with its pid in PROGRAM_PID.
+# Bounded, so a program that ends or never makes its window fails the test instead of hanging
+# it (xdotool's --sync would wait for ever).
 wait_for_window() {
+  local limit=${1:-10}
   WINDOW=""
-  for _ in $(seq 100); do
-    WINDOW=$(xdotool search --sync --limit 1 --class onirka 2>/dev/null | head -n1 || true)
+  for _ in $(seq $((limit * 20))); do
+    WINDOW=$(timeout 5 xdotool search --limit 1 --class onirka 2>/dev/null | head -n1 || true)
     [ -n "$WINDOW" ] && break
+    kill -0 "$PROGRAM_PID" 2>/dev/null ||
+      fail "the program ended before its window appeared: $(cat "$WORK/stderr" 2>/dev/null)"
     sleep 0.05
   done
-  [ -n "$WINDOW" ] || fail "no window appeared"
+  [ -n "$WINDOW" ] || fail "no window appeared within $limit s"
   START_TIME=$(date +%s.%N)
 }
 
@@ -57,7 +62,28 @@ expect_clean_exit() {
   return 0
 }
 
-stop_program() { kill "$PROGRAM_PID" 2>/dev/null || true; wait "$PROGRAM_PID" 2>/dev/null || true; }
+# Ends the program with SIGTERM; one that is still there 10 seconds later is killed, and that is
+# a failure of its own (the status is 1), never a hang of the test.
+stop_program() {
+  kill "$PROGRAM_PID" 2>/dev/null || true
+  wait_for_exit 10 && return 0
+  kill -KILL "$PROGRAM_PID" 2>/dev/null || true
+  wait "$PROGRAM_PID" 2>/dev/null || true
+  echo "FAIL: the program did not end within 10 s of SIGTERM and was killed"
+  return 1
+}
+
+# Waits up to 5 s for the server on display $1, started with pid $2, to answer. Its socket is
+# there before it listens, and a server that finds its number taken (another one started between
+# the check and ours) ends while the other answers in its place: both must hold.
+server_answers() {
+  for _ in $(seq 50); do
+    kill -0 "$2" 2>/dev/null || return 1
+    timeout 5 xprop -display ":$1" -root WM_NAME >/dev/null 2>&1 && kill -0 "$2" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
 
 # Starts another private X server, with the given Xvfb options, and points DISPLAY at it; the
 # runner's own server stays as it is. The server ends with the test.
@@ -66,13 +92,10 @@ start_private_server() {
   for n in $(seq 141 190); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
     Xvfb ":$n" -nolisten tcp "$@" >"$WORK/xvfb-$n.log" 2>&1 &
-    PRIVATE_SERVERS="${PRIVATE_SERVERS:-} $!"
+    local server=$!
+    PRIVATE_SERVERS="${PRIVATE_SERVERS:-} $server"
     trap 'kill $PRIVATE_SERVERS 2>/dev/null || true' EXIT
-    for _ in $(seq 50); do
-      [ -e "/tmp/.X11-unix/X$n" ] && break
-      sleep 0.1
-    done
-    if [ -e "/tmp/.X11-unix/X$n" ]; then
+    if server_answers "$n" "$server"; then
       export DISPLAY=":$n"
       return 0
     fi
