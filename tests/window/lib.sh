@@ -8,14 +8,16 @@ start_program() {
   wait_for_window
 }
 
-# For a program started in the background by the test itself, with its pid in PROGRAM_PID.
-# Bounded, so a program that ends or never makes its window fails the test instead of hanging
-# it (xdotool's --sync would wait for ever).
+# For a program started in the background by the test itself, with its pid in PROGRAM_PID: its
+# own window, never one that an earlier start left behind for a moment. Bounded, so a program
+# that ends or never makes its window fails the test instead of hanging it (xdotool's --sync
+# would wait for ever).
 wait_for_window() {
   local limit=${1:-10}
   WINDOW=""
   for _ in $(seq $((limit * 20))); do
-    WINDOW=$(timeout 5 xdotool search --limit 1 --class onirka 2>/dev/null | head -n1 || true)
+    WINDOW=$(timeout 5 xdotool search --all --pid "$PROGRAM_PID" --class onirka --limit 1 \
+      2>/dev/null | head -n1 || true)
     [ -n "$WINDOW" ] && break
     kill -0 "$PROGRAM_PID" 2>/dev/null ||
       fail "the program ended before its window appeared: $(cat "$WORK/stderr" 2>/dev/null)"
