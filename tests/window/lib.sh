@@ -16,7 +16,7 @@ wait_for_window() {
   local limit=${1:-10}
   WINDOW=""
   for _ in $(seq $((limit * 20))); do
-    WINDOW=$(timeout 5 xdotool search --all --pid "$PROGRAM_PID" --class onirka --limit 1 \
+    WINDOW=$(timeout 5 xdotool search --all --pid "$PROGRAM_PID" --limit 1 --class onirka \
       2>/dev/null | head -n1 || true)
     [ -n "$WINDOW" ] && break
     kill -0 "$PROGRAM_PID" 2>/dev/null ||
