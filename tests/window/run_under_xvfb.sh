@@ -12,18 +12,9 @@ work=$(mktemp -d)
 trap 'kill "${xvfb:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
 # A display number of our own, so tests never meet another X server (nor one named by an
 # inherited DISPLAY).
-display=""
-for n in $(seq 90 140); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-  xvfb=$!
-  if server_answers "$n" "$xvfb"; then
-    display=":$n"
-    break
-  fi
-  kill "$xvfb" 2>/dev/null || true
-done
-[ -n "$display" ] || { echo "could not start Xvfb"; exit 1; }
-export DISPLAY="$display" ONIRKA="$program" WORK="$work" TMPDIR="$work/tmp"
+start_xvfb 90 140 "$work/xvfb.log" -screen 0 1024x768x24 -noreset ||
+  { echo "could not start Xvfb"; exit 1; }
+xvfb=$XVFB_PID
+export DISPLAY="$XVFB_DISPLAY" ONIRKA="$program" WORK="$work" TMPDIR="$work/tmp"
 mkdir -p "$TMPDIR"
 bash "$script"
