@@ -8,15 +8,22 @@ start_program() {
   wait_for_window
 }
 
-# For a program started in the background by the test itself, with its pid in PROGRAM_PID.
+# For a program started in the background by the test itself, with its pid in PROGRAM_PID: its
+# own window, never one that an earlier start left behind for a moment. Bounded, so a program
+# that ends or never makes its window fails the test instead of hanging it (xdotool's --sync
+# would wait for ever).
 wait_for_window() {
+  local limit=${1:-10}
   WINDOW=""
-  for _ in $(seq 100); do
-    WINDOW=$(xdotool search --sync --limit 1 --class onirka 2>/dev/null | head -n1 || true)
+  for _ in $(seq $((limit * 20))); do
+    WINDOW=$(timeout 5 xdotool search --all --pid "$PROGRAM_PID" --limit 1 --class onirka \
+      2>/dev/null | head -n1 || true)
     [ -n "$WINDOW" ] && break
+    kill -0 "$PROGRAM_PID" 2>/dev/null ||
+      fail "the program ended before its window appeared: $(cat "$WORK/stderr" 2>/dev/null)"
     sleep 0.05
   done
-  [ -n "$WINDOW" ] || fail "no window appeared"
+  [ -n "$WINDOW" ] || fail "no window appeared within $limit s"
   START_TIME=$(date +%s.%N)
 }
 
@@ -57,27 +64,66 @@ expect_clean_exit() {
   return 0
 }
 
-stop_program() { kill "$PROGRAM_PID" 2>/dev/null || true; wait "$PROGRAM_PID" 2>/dev/null || true; }
+# Ends the program with SIGTERM; one that is still there 10 seconds later is killed, and that is
+# a failure of its own (the status is 1), never a hang of the test.
+stop_program() {
+  kill "$PROGRAM_PID" 2>/dev/null || true
+  wait_for_exit 10 && return 0
+  kill -KILL "$PROGRAM_PID" 2>/dev/null || true
+  wait "$PROGRAM_PID" 2>/dev/null || true
+  echo "FAIL: the program did not end within 10 s of SIGTERM and was killed"
+  return 1
+}
+
+# Waits up to 5 s for the server on display $1, started with pid $2, to answer as ours. Its
+# socket is there before it listens, and a server that finds its number taken ends while the
+# other one answers in its place: the display's lock file must name ours.
+server_answers() {
+  local owner
+  for _ in $(seq 50); do
+    kill -0 "$2" 2>/dev/null || return 1
+    if timeout 5 xprop -display ":$1" -root WM_NAME >/dev/null 2>&1; then
+      owner=$(tr -d ' \n' <"/tmp/.X$1-lock" 2>/dev/null || true)
+      [ "$owner" = "$2" ] && kill -0 "$2" 2>/dev/null && return 0
+      return 1
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Starts Xvfb with the options after the first three on the first free display from $1 to $2,
+# its output going to the file $3; sets XVFB_PID and XVFB_DISPLAY, or returns 1. Tests run side
+# by side (ctest -j, other checkouts) and would pick the same free number: the choice and the
+# start are made under a lock on the sockets' directory, which creates no file of ours in /tmp.
+start_xvfb() {
+  local first=$1 last=$2 log=$3 n lock
+  shift 3
+  mkdir -p /tmp/.X11-unix 2>/dev/null || true
+  exec {lock}</tmp/.X11-unix
+  flock -w 60 "$lock" || true
+  for n in $(seq "$first" "$last"); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -nolisten tcp "$@" >"$log" 2>&1 {lock}<&- &
+    XVFB_PID=$!
+    if server_answers "$n" "$XVFB_PID"; then
+      XVFB_DISPLAY=":$n"
+      exec {lock}<&-
+      return 0
+    fi
+    kill "$XVFB_PID" 2>/dev/null || true
+  done
+  exec {lock}<&-
+  return 1
+}
 
 # Starts another private X server, with the given Xvfb options, and points DISPLAY at it; the
 # runner's own server stays as it is. The server ends with the test.
 start_private_server() {
-  local n
-  for n in $(seq 141 190); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -nolisten tcp "$@" >"$WORK/xvfb-$n.log" 2>&1 &
-    PRIVATE_SERVERS="${PRIVATE_SERVERS:-} $!"
-    trap 'kill $PRIVATE_SERVERS 2>/dev/null || true' EXIT
-    for _ in $(seq 50); do
-      [ -e "/tmp/.X11-unix/X$n" ] && break
-      sleep 0.1
-    done
-    if [ -e "/tmp/.X11-unix/X$n" ]; then
-      export DISPLAY=":$n"
-      return 0
-    fi
-  done
-  fail "could not start Xvfb $*"
+  start_xvfb 141 190 "$(mktemp "$WORK/xvfb-XXXXXX.log")" "$@" || fail "could not start Xvfb $*"
+  PRIVATE_SERVERS="${PRIVATE_SERVERS:-} $XVFB_PID"
+  trap 'kill $PRIVATE_SERVERS 2>/dev/null || true' EXIT
+  export DISPLAY="$XVFB_DISPLAY"
 }
 
 # The revealed window's bars, at the places they have on the 1024 x 768 test screen: the white

@@ -4,26 +4,17 @@
 set -euo pipefail
 script=$1
 program=$2
-for tool in Xvfb xdotool xwininfo import; do
+for tool in Xvfb xdotool xwininfo xprop import; do
   command -v "$tool" >/dev/null || { echo "missing $tool (run scripts/setup.sh)"; exit 1; }
 done
+source "$(dirname "$0")/lib.sh"
 work=$(mktemp -d)
 trap 'kill "${xvfb:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
-# A display number of our own, so tests never meet another X server.
-for n in $(seq 90 140); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-  xvfb=$!
-  for _ in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
-    sleep 0.1
-  done
-  if kill -0 "$xvfb" 2>/dev/null; then
-    export DISPLAY=":$n"
-    break
-  fi
-done
-[ -n "${DISPLAY:-}" ] || { echo "could not start Xvfb"; exit 1; }
-export ONIRKA="$program" WORK="$work" TMPDIR="$work/tmp"
+# A display number of our own, so tests never meet another X server (nor one named by an
+# inherited DISPLAY).
+start_xvfb 90 140 "$work/xvfb.log" -screen 0 1024x768x24 -noreset ||
+  { echo "could not start Xvfb"; exit 1; }
+xvfb=$XVFB_PID
+export DISPLAY="$XVFB_DISPLAY" ONIRKA="$program" WORK="$work" TMPDIR="$work/tmp"
 mkdir -p "$TMPDIR"
 bash "$script"
