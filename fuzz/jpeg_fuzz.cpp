@@ -44,18 +44,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(picture.Width() > 0 && picture.Height() > 0);
   if (1LL * picture.Width() * picture.Height() > kMaxDecodedPixels) return 0;
 
-  // Drawn as the program draws it: a failed decode still leaves a picture of the header's size
-  // on the canvas, and the error comes once.
+  // Drawn as the program draws it: a failed decode still leaves a picture of the header's size,
+  // and each error comes once.
   TBitmap target(64, 64);
   TCanvas canvas(target);
+  bool failed = false;
   try {
     picture.Draw(canvas, -3, 5);
   } catch (const EJPEG& e) {
     Check(IsJpegError(e));
+    failed = true;
   } catch (const EOutOfResources& e) {
     Check(e.Message() == "Out of system resources");
     Check(picture.Width() > kMaxBitmapSide || picture.Height() > kMaxBitmapSide);
     return 0;
+  }
+  // The rest of the picture is decoded when it is first needed, and an error met only there
+  // comes then, once; either way the picture is then whole, of the header's size.
+  try {
+    picture.Bitmap();
+  } catch (const EJPEG& e) {
+    Check(IsJpegError(e) && !failed);
   }
   const TBitmap& decoded = picture.Bitmap();
   Check(decoded.Width() == picture.Width() && decoded.Height() == picture.Height());

@@ -76,6 +76,30 @@ TEST(Picture, APartDecodedIsThePartOfTheWhole) {
   }
 }
 
+// A fault past the last row shown (here a broken table after the image data, which only a whole
+// decoding reads) does not stop the drawing; it comes, once, when the whole picture is wanted,
+// and the picture is then whole, of its header's size.
+TEST(Picture, AFaultBeyondWhatShowsComesWhenTheWholeIsNeeded) {
+  std::string bytes = ReadSourceFile("resources/pictures/G2.jpg");
+  ASSERT_EQ(bytes.substr(bytes.size() - 2), "\xFF\xD9");
+  bytes.insert(bytes.size() - 2, std::string("\xFF\xC4\x00\x04\x10\x00", 6));
+  TJPEGImage picture;
+  picture.LoadFromBytes(bytes);
+  TBitmap target(384, 308);
+  TCanvas canvas(target);
+  picture.Draw(canvas, 0, 0);
+  try {
+    picture.Bitmap();
+    FAIL() << "the fault was not found";
+  } catch (const EJPEG& e) {
+    EXPECT_EQ(e.Message().rfind("JPEG error #", 0), 0u) << e.Message();
+  }
+  const TBitmap& whole = picture.Bitmap();
+  EXPECT_EQ(whole.Width(), 640);
+  EXPECT_EQ(whole.Height(), 512);
+  EXPECT_EQ(whole.Pixel(383, 307) & 0xFFFFFF, target.Pixel(383, 307) & 0xFFFFFF);
+}
+
 TEST(Picture, GarbageFailsAtLoadWithTheDecodersNumber) {
   TJPEGImage picture;
   for (const std::string& bytes :

@@ -14,13 +14,17 @@ TBitmap::TBitmap(int width, int height) {
   SetSize(width, height, clWhite);
 }
 
+void TBitmap::CheckSize(int width, int height) {
+  if (width > kMaxSide || height > kMaxSide || 1LL * width * height > kMaxPixels) {
+    throw EOutOfResources("Out of system resources");
+  }
+}
+
 void TBitmap::SetSize(int width, int height, TColor fill) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width == surface_.width && height == surface_.height) return;
-  if (width > kMaxSide || height > kMaxSide || 1LL * width * height > kMaxPixels) {
-    throw EOutOfResources("Out of system resources");
-  }
+  CheckSize(width, height);
   std::vector<TPixel> pixels(static_cast<size_t>(width) * height, ColorToPixel(fill));
   const int keepW = std::min(width, surface_.width);
   const int keepH = std::min(height, surface_.height);

@@ -21,6 +21,8 @@ class TBitmap {
   // Keeps the old content at the top left; the added area takes `fill`.
   // Fails with "Out of system resources" beyond what a screen bitmap may hold.
   void SetSize(int width, int height, TColor fill);
+  // Fails as SetSize would for a bitmap of this size, without making one.
+  static void CheckSize(int width, int height);
 
   // The surface object stays the same for the bitmap's whole life, so whatever draws through it
   // keeps drawing on the bitmap after a change of size.

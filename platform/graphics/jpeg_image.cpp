@@ -136,13 +136,16 @@ void TJPEGImage::DecodeTopLeft(int width, int height) {
     width = std::max(width, decoded_->Width());
     height = std::max(height, decoded_->Height());
   }
-  // Kept only once it has its size, so a picture too large for a bitmap fails every time.
+  // A picture too large for a bitmap fails every time, however little of it would show.
+  TBitmap::CheckSize(width_, height_);
   auto bitmap = std::make_unique<TBitmap>();
   bitmap->SetSize(width, height, clBlack);
   decoded_ = std::move(bitmap);
   const int code = DecodeInto(data_, *decoded_);
   if (code != 0) {
+    // What failed is the whole picture from now on: the rows never reached stay black.
     failed_ = true;
+    decoded_->SetSize(width_, height_, clBlack);
     throw EJPEG(Messages::JpegError(code));
   }
   StartupMilestone("picture decoded");
