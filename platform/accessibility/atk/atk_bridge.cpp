@@ -116,6 +116,7 @@ class TBridge : public TAccessibleListener, public TLoopSource {
 
   // With `bus` false, only the objects: for tests and fuzzing, which call them directly.
   bool Start(bool bus);
+  void Attach();
 
   AtkObject* Root() { return root_; }
   AtkObject* ObjectFor(TControl* control);
@@ -916,19 +917,25 @@ AtkObject* TBridge::NewObject(GType type, TControl* control, int item, AtkRole r
   return object;
 }
 
+// Everything that is on the form now, so that later changes have something to compare with;
+// then the bridge hears the controls and runs on the loop.
+void TBridge::Attach() {
+  if (TForm* form = application_.MainForm()) {
+    std::function<void(TControl*)> walk = [&](TControl* control) {
+      ObjectFor(control);
+      for (TControl* child : AccessibleChildren(*control)) walk(child);
+    };
+    walk(form);
+  }
+  AddAccessibleListener(this);
+  application_.AddLoopSource(this);
+}
+
 bool TBridge::Start(bool bus) {
   root_ = NewObject(onirka_accessible_get_type(), nullptr, -1, ATK_ROLE_APPLICATION);
   atk_object_set_name(root_, "onirka");
   if (!bus) {
-    if (TForm* form = application_.MainForm()) {
-      std::function<void(TControl*)> walk = [&](TControl* control) {
-        ObjectFor(control);
-        for (TControl* child : AccessibleChildren(*control)) walk(child);
-      };
-      walk(form);
-    }
-    AddAccessibleListener(this);
-    application_.AddLoopSource(this);
+    Attach();
     return true;
   }
   if (pipe2(interruptPipe_, O_CLOEXEC | O_NONBLOCK) != 0) return false;
@@ -956,16 +963,7 @@ bool TBridge::Start(bool bus) {
         domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
         [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
   }
-  // Everything that is on the form now, so that later changes have something to compare with.
-  if (TForm* form = application_.MainForm()) {
-    std::function<void(TControl*)> walk = [&](TControl* control) {
-      ObjectFor(control);
-      for (TControl* child : AccessibleChildren(*control)) walk(child);
-    };
-    walk(form);
-  }
-  AddAccessibleListener(this);
-  application_.AddLoopSource(this);
+  Attach();
   watcher_ = std::thread([this] { Watch(); });
   return true;
 }
