@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "app/command_line.h"
+#include "app/form_classes.h"
 #include "app/main_form.h"
 #include "app/screen_reader_support.h"
-#include "controls/scrolling_text/register.h"
 #include "platform/backend/x11/x11_backend.h"
 #include "platform/core/printable_text.h"
 #include "platform/core/resources.h"
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   if (const TResourceEntry* icons = TResourceModule::Current().Find("WINDOWICONS", "RAW")) {
     Application.SetIconSet({reinterpret_cast<const char*>(icons->data), icons->size});
   }
-  RegisterScrollingText();
+  RegisterFormClasses();
   // The first frame shows the picture alone: the text waits until it is up.
   TFontFace::SetDeferred(true);
   // A start that fails says why in a box, which a screen reader must read too.

@@ -12,8 +12,6 @@
 
 TForm1* Form1 = nullptr;
 
-TStringList* KeywordList = nullptr;
-TStringList* DescriptionList = nullptr;
 int32_t RevealTickCount = 0;
 bool DragActive = false;
 TPoint DragOrigin;
@@ -105,10 +103,8 @@ void TForm1::FillSymbolList() {
 }
 
 void TForm1::FormClose(TObject*, TCloseAction&) {
-  delete KeywordList;
-  KeywordList = nullptr;
-  delete DescriptionList;
-  DescriptionList = nullptr;
+  KeywordList.reset();
+  DescriptionList.reset();
 }
 
 void TForm1::szukKeyDown(TObject* sender, uint16_t& key, TShiftState) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <tuple>
 
@@ -24,6 +25,11 @@ class TScrollingText;
 class TForm1 : public TForm {
  public:
   explicit TForm1(TComponent* owner);
+
+  // The dictionary, line n of the one belonging to line n of the other: the form's own from its
+  // creation until it closes.
+  std::unique_ptr<TStringList> KeywordList;
+  std::unique_ptr<TStringList> DescriptionList;
 
   TFlatEdit* szuk = nullptr;
   TFlatSpeedButton* closeb = nullptr;
@@ -95,8 +101,6 @@ inline constexpr auto kForm1Handlers = std::make_tuple(
 extern TForm1* Form1;
 
 // The unit's module state.
-extern TStringList* KeywordList;
-extern TStringList* DescriptionList;
 extern int32_t RevealTickCount;
 extern bool DragActive;
 extern TPoint DragOrigin;

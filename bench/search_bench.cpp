@@ -29,9 +29,6 @@ void KeyRelease(benchmark::State& state, const char* typed) {
     app.Backend().Post(up);
     Application.HandleMessage(0);
   }
-  delete KeywordList;
-  delete DescriptionList;
-  KeywordList = DescriptionList = nullptr;
 }
 
 }  // namespace

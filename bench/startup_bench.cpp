@@ -13,12 +13,11 @@ namespace {
 
 void LoadList(benchmark::State& state, const char* resource) {
   THeadlessApp app;
-  TStringList* list = nullptr;
+  std::unique_ptr<TStringList> list;
   for (auto _ : state) {
     LoadDictionaryList(TResourceModule::Current(), resource, "bench.tmp", list);
     benchmark::DoNotOptimize(list->Count());
-    delete list;
-    list = nullptr;
+    list.reset();
   }
 }
 

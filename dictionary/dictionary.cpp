@@ -10,9 +10,9 @@ std::string TempFilePath(const std::string& fileName) {
 }
 
 void LoadDictionaryList(const TResourceModule& module, const std::string& resourceName,
-                        const std::string& fileName, TStringList*& list) {
+                        const std::string& fileName, std::unique_ptr<TStringList>& list) {
   TResourceStream stream(module, resourceName, "TEXT");
-  list = new TStringList();
+  list = std::make_unique<TStringList>();
   stream.SaveToFile(TempFilePath(fileName));
   list->LoadFromFile(TempFilePath(fileName));
   DeleteFile(TempFilePath(fileName));

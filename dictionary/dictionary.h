@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -10,7 +11,7 @@ class TResourceModule;
 // created once the resource is found (so `list` stays absent when it is missing), then filled
 // from the file, which is deleted again whatever the outcome of the deletion.
 void LoadDictionaryList(const TResourceModule& module, const std::string& resourceName,
-                        const std::string& fileName, TStringList*& list);
+                        const std::string& fileName, std::unique_ptr<TStringList>& list);
 
 // The path of a file in the temporary directory, formed anew for every use.
 std::string TempFilePath(const std::string& fileName);

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "app/form_classes.h"
 #include "app/main_form.h"
-#include "controls/scrolling_text/register.h"
 #include "platform/accessibility/atk/atk_bridge.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/core/string_list.h"
@@ -45,9 +45,6 @@ class TInput {
 };
 
 void StartProgram() {
-  delete KeywordList;
-  delete DescriptionList;
-  KeywordList = DescriptionList = nullptr;
   RevealTickCount = 0;
   DragActive = false;
   DragOrigin = {};
@@ -207,7 +204,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   backend = owned.get();
   Application.SetBackend(std::move(owned));
   Application.SetTitle("Onirka");
-  RegisterScrollingText();
+  RegisterFormClasses();
   StartProgram();
   backend->RunFor(3000);
   return 0;

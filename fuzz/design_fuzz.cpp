@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "app/form_classes.h"
 #include "app/main_form.h"
-#include "controls/scrolling_text/register.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/core/exceptions.h"
 #include "platform/ui/application.h"
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Application.SetBackend(std::make_unique<THeadlessBackend>());
   Application.Initialize();
   Application.SetTitle("Onirka");
-  RegisterScrollingText();
+  RegisterFormClasses();
   return 0;
 }
 

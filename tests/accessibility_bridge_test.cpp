@@ -13,6 +13,7 @@
 #include "platform/accessibility/atk/atk_bridge.h"
 #include "platform/accessibility/text_units.h"
 #include "platform/core/cp1250.h"
+#include "platform/ui/accessible_tree.h"
 #include "tests/main_form_test.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/accessibility/accessible.h"
+#include "platform/ui/accessible_tree.h"
 #include "tests/main_form_test.h"
 
 namespace {

@@ -69,15 +69,15 @@ TEST_F(Lifecycle, CloseButtonHidesEverythingThenClosesTwoSecondsLater) {
   EXPECT_EQ(Shown(), kNone);
   EXPECT_EQ(form->ActiveControl(), nullptr) << "the focus went back to the form";
   EXPECT_TRUE(form->Timer2->Enabled());
-  ASSERT_NE(KeywordList, nullptr);
+  ASSERT_NE(Form1->KeywordList, nullptr);
   Press('A');
   EXPECT_EQ(form->szuk->Text(), "") << "keys do nothing while closing";
   app.Backend().RunFor(1999);
   EXPECT_FALSE(Application.Terminated());
   app.Backend().RunFor(1);
   EXPECT_TRUE(Application.Terminated());
-  EXPECT_EQ(KeywordList, nullptr);
-  EXPECT_EQ(DescriptionList, nullptr);
+  EXPECT_EQ(Form1->KeywordList, nullptr);
+  EXPECT_EQ(Form1->DescriptionList, nullptr);
 }
 
 TEST_F(Lifecycle, CloseRequestEndsAtOnceInEveryState) {
@@ -92,7 +92,7 @@ TEST_F(Lifecycle, CloseRequestEndsAtOnceInEveryState) {
     const bool shownBefore = form->p1->Visible();
     Send(TInputEvent::CloseRequest);
     EXPECT_TRUE(Application.Terminated());
-    EXPECT_EQ(KeywordList, nullptr);
+    EXPECT_EQ(Form1->KeywordList, nullptr);
     EXPECT_EQ(form->p1->Visible(), shownBefore) << "nothing is hidden on the way out";
   }
 }
@@ -108,7 +108,7 @@ TEST_F(Lifecycle, NothingReachesTheListsAfterTheyAreReleased) {
   Send(TInputEvent::MouseDown, 50, 110);
   Send(TInputEvent::CloseRequest);
   form->Close();
-  EXPECT_EQ(KeywordList, nullptr);
+  EXPECT_EQ(Form1->KeywordList, nullptr);
   EXPECT_TRUE(app.Backend().Dialogs().empty());
 }
 
@@ -205,6 +205,6 @@ TEST_F(Lifecycle, ASessionEndLeavesTheLoopWithoutTheClosePath) {
   app.Backend().Post(quit);
   app.Backend().RunFor(0);
   EXPECT_TRUE(Application.Terminated());
-  EXPECT_NE(KeywordList, nullptr) << "FormClose does not run";
+  EXPECT_NE(Form1->KeywordList, nullptr) << "FormClose does not run";
   EXPECT_TRUE(form->p1->Visible());
 }

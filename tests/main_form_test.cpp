@@ -1,9 +1,6 @@
 #include "tests/main_form_test.h"
 
 void ResetProgramState() {
-  delete KeywordList;
-  delete DescriptionList;
-  KeywordList = DescriptionList = nullptr;
   RevealTickCount = 0;
   DragActive = false;
   DragOrigin = {};

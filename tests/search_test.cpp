@@ -31,11 +31,11 @@ class Search : public TMainFormTest {
     return i < 0 ? "(none)" : Cp1250ToUtf8(Form1->szuklist->Item(i));
   }
   std::string Expected(int index) const {
-    return "OPIS: " + KeywordList->Get(index) + "\r\n" + DescriptionList->Get(index);
+    return "OPIS: " + Form1->KeywordList->Get(index) + "\r\n" + Form1->DescriptionList->Get(index);
   }
   int IndexOf(const std::string& utf8, int occurrence = 0) const {
-    for (int i = 0; i < KeywordList->Count(); ++i) {
-      if (KeywordList->Get(i) == Utf8ToCp1250(utf8) && occurrence-- == 0) return i;
+    for (int i = 0; i < Form1->KeywordList->Count(); ++i) {
+      if (Form1->KeywordList->Get(i) == Utf8ToCp1250(utf8) && occurrence-- == 0) return i;
     }
     return -1;
   }
@@ -113,7 +113,7 @@ TEST_F(Search, TheEmptyEntryIsNeverFoundButCanBeClicked) {
   EXPECT_EQ(Form1->szuklist->ItemIndex(), -1);
   Form1->szuklist->SetItemIndex(2254);
   Form1->szuklistClick(Form1->szuklist);
-  EXPECT_EQ(Form1->wyn->Text(), "OPIS: \r\n" + DescriptionList->Get(2254));
+  EXPECT_EQ(Form1->wyn->Text(), "OPIS: \r\n" + Form1->DescriptionList->Get(2254));
 }
 
 TEST_F(Search, EnterShowsTheSelectionOnPressAndSearchesOnRelease) {
@@ -140,7 +140,7 @@ TEST_F(Search, EnterWithNothingSelectedDoesNothing) {
 
 TEST_F(Search, ARealIndexBeyondTheMeaningsStillReportsTheListError) {
   Type("kot");
-  DescriptionList->SetText("only one line\r\n");
+  Form1->DescriptionList->SetText("only one line\r\n");
   KeyEvent(TInputEvent::KeyDown, VK::Return);
   ASSERT_FALSE(app.Backend().Dialogs().empty());
   EXPECT_EQ(app.Backend().Dialogs().back().text,

@@ -7,5 +7,5 @@
 TEST(Smoke, FormBuilds) {
   THeadlessApp app;
   Application.CreateForm(Form1);
-  EXPECT_EQ(KeywordList->Count(), 2832);
+  EXPECT_EQ(Form1->KeywordList->Count(), 2832);
 }

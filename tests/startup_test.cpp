@@ -46,15 +46,15 @@ TEST(Startup, NormalStartLoadsEverythingAndLeavesNoFile) {
   THeadlessApp app;
   Start(app);
   EXPECT_TRUE(Messages(app).empty());
-  ASSERT_NE(KeywordList, nullptr);
-  ASSERT_NE(DescriptionList, nullptr);
-  EXPECT_EQ(KeywordList->Count(), 2832);
-  EXPECT_EQ(DescriptionList->Count(), 2832);
-  EXPECT_EQ(KeywordList->Get(2254), "");
-  EXPECT_NE(DescriptionList->Get(2254), "");
+  ASSERT_NE(Form1->KeywordList, nullptr);
+  ASSERT_NE(Form1->DescriptionList, nullptr);
+  EXPECT_EQ(Form1->KeywordList->Count(), 2832);
+  EXPECT_EQ(Form1->DescriptionList->Count(), 2832);
+  EXPECT_EQ(Form1->KeywordList->Get(2254), "");
+  EXPECT_NE(Form1->DescriptionList->Get(2254), "");
   EXPECT_EQ(RevealTickCount, 0);
   ASSERT_EQ(Form1->szuklist->ItemCount(), 2832);
-  for (int i = 0; i < 2832; ++i) ASSERT_EQ(Form1->szuklist->Item(i), KeywordList->Get(i));
+  for (int i = 0; i < 2832; ++i) ASSERT_EQ(Form1->szuklist->Item(i), Form1->KeywordList->Get(i));
   EXPECT_EQ(Form1->szuklist->ItemIndex(), -1);
   ASSERT_NE(Form1->Image1->Picture().Graphic(), nullptr);
   EXPECT_TRUE(TempDirIsEmpty(app));
@@ -69,7 +69,7 @@ TEST(Startup, LeftoverTemporaryFilesAreOverwrittenAndRemoved) {
   }
   Start(app);
   EXPECT_TRUE(Messages(app).empty());
-  EXPECT_EQ(KeywordList->Count(), 2832);
+  EXPECT_EQ(Form1->KeywordList->Count(), 2832);
   EXPECT_TRUE(TempDirIsEmpty(app));
 }
 
@@ -148,8 +148,8 @@ TEST_P(StartupFailure, IsReportedAndTheWindowStillOpens) {
     expected.replace(pos, 2, app.TempDir() + "/");
   }
   EXPECT_EQ(Messages(app), std::vector<std::string>{expected});
-  EXPECT_EQ(KeywordList != nullptr, c.keywords);
-  EXPECT_EQ(DescriptionList != nullptr, c.descriptions);
+  EXPECT_EQ(Form1->KeywordList != nullptr, c.keywords);
+  EXPECT_EQ(Form1->DescriptionList != nullptr, c.descriptions);
   EXPECT_EQ(Form1->szuklist->ItemCount(), 0) << "the list is filled last";
   EXPECT_EQ(Form1->Image1->Picture().Graphic(), nullptr);
   EXPECT_TRUE(app.Backend().MainWindow()->shown);
@@ -188,7 +188,7 @@ TEST(StartupFailure, ReadOnlyPictureFileIsReportedWithItsPath) {
   Start(app);
   EXPECT_EQ(Messages(app),
             std::vector<std::string>{"Cannot create file " + app.TempDir() + "//gxdata.jpg."});
-  EXPECT_NE(DescriptionList, nullptr);
+  EXPECT_NE(Form1->DescriptionList, nullptr);
   EXPECT_EQ(Form1->szuklist->ItemCount(), 0);
   EXPECT_TRUE(fs::exists(path)) << "nothing outside our own files is removed";
   EXPECT_FALSE(fs::exists(app.TempDir() + "/indata.tmp"));
@@ -200,9 +200,9 @@ TEST(StartupFailure, MissingTemporaryDirectoryStopsAtTheFirstList) {
   Start(app);
   EXPECT_EQ(Messages(app),
             std::vector<std::string>{"Cannot create file /nonexistent-onirka-dir//indata.tmp."});
-  ASSERT_NE(KeywordList, nullptr) << "created before the write failed";
-  EXPECT_EQ(KeywordList->Count(), 0);
-  EXPECT_EQ(DescriptionList, nullptr);
+  ASSERT_NE(Form1->KeywordList, nullptr) << "created before the write failed";
+  EXPECT_EQ(Form1->KeywordList->Count(), 0);
+  EXPECT_EQ(Form1->DescriptionList, nullptr);
 }
 
 TEST(StartupFailure, ATemporaryDirectoryWithControlBytesIsNamedWithQuestionMarks) {

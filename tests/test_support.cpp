@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "controls/scrolling_text/register.h"
+#include "app/form_classes.h"
 #include "platform/core/cp1250.h"
 #include "platform/core/string_list.h"
 #include "platform/ui/application.h"
@@ -17,7 +17,7 @@ THeadlessApp::THeadlessApp() {
   Application.Initialize();
   Application.SetTitle("Onirka");
   // What the program registers at start-up; each test here is a program start of its own.
-  RegisterScrollingText();
+  RegisterFormClasses();
   if (const char* old = std::getenv("TMPDIR")) {
     hadTmpdir_ = true;
     oldTmpdir_ = old;

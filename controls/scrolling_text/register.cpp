@@ -5,8 +5,7 @@
 #include "platform/ui/design.h"
 #include "platform/ui/design_values.h"
 
-void RegisterScrollingText() {
-  TDesignRegistry& r = TDesignRegistry::Instance();
+void RegisterScrollingText(TDesignRegistry& r) {
   r.RegisterClass<TScrollingText, TControl>("TScrollingText");
   auto prop = [&r](const char* name, auto apply) {
     r.RegisterProperty<TScrollingText>(name, apply);

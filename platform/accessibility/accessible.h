@@ -8,13 +8,12 @@
 #include "platform/graphics/geometry.h"
 
 class TControl;
-class TForm;
 class TMessageBox;
 
-// What assistive technology (a screen reader) is told about the window: a tree of the controls
-// that mean something to a user, with their roles, names, states and places on the screen.
-// Controls describe themselves; this module walks them and passes their changes on to whatever
-// listens (the desktop's accessibility bus, or a test). It knows nothing of any bus.
+// What assistive technology (a screen reader) is told about the window, in words of its own:
+// roles, states, events, keys, and the listeners that pass them on (the desktop's accessibility
+// bus, or a test). It knows nothing of any bus, nor of the controls: the tree of controls that
+// speaks these words is the user interface's (platform/ui/accessible_tree.h).
 
 enum class TAccessibleRole {
   None,  // not in the tree itself: its children stand in its place (panels, the picture)
@@ -50,7 +49,7 @@ enum TAccessibleState : uint32_t {
 enum class TAccessibleEvent {
   FocusChanged,   // the control took the focus or lost it
   ActiveChanged,  // a form's window was activated or deactivated
-  // Found by SyncAccessible:
+  // Found by comparing what a control shows with what it showed:
   TextChanged,       // its text (AccessibleText) is different
   CaretMoved,        // its caret moved
   SelectionChanged,  // a list's selected item is another one
@@ -95,30 +94,6 @@ bool AccessibleListening();
 // Hands a key event to the listeners; true when one of them consumed it.
 bool NotifyAccessibleKey(const TAccessibleKey& key);
 void NotifyAccessibleBox(TMessageBox* box, bool shown);
-// The X keysym of a key event: the backend's where it gave one, else derived from the virtual
-// key, the shift state and what the key types.
-uint32_t AccessibleKeysym(uint16_t key, uint32_t shift, const std::string& text, uint32_t keysym);
-// Compares what a form's tree shows with what it showed at the last call and reports the
-// differences. The message loop calls it after every event, so controls need not report each
-// change of their text or selection themselves; the first call only takes note.
-void SyncAccessible(const TForm& form);
-
-// The controls a container shows to assistive technology, in tab order first and then in the
-// order they were placed: its own children, with a child that is not in the tree replaced by
-// its children.
-std::vector<TControl*> AccessibleChildren(const TControl& container);
-// The tree node a control belongs to (itself, or its nearest ancestor in the tree).
-TControl* AccessibleParent(const TControl& control);
-uint32_t AccessibleStates(const TControl& control);
-// The states of item `index` of a list.
-uint32_t AccessibleItemStates(const TControl& list, int index);
-// The control's rectangle on the screen.
-TRect AccessibleExtents(const TControl& control);
-// Item `index` of a list on the screen; empty while it is scrolled out of view.
-TRect AccessibleItemExtents(const TControl& list, int index);
-// Character `offset` of a control's text on the screen; empty where it has no place.
-TRect AccessibleCharExtents(TControl& control, int offset);
-
 // A snapshot of a form's tree, as a screen reader would walk it. Texts are UTF-8.
 struct TAccessibleNode {
   TAccessibleRole role = TAccessibleRole::None;
@@ -129,7 +104,4 @@ struct TAccessibleNode {
   std::vector<TAccessibleNode> children;
   const TAccessibleNode* Find(TAccessibleRole role, const std::string& name) const;
 };
-// `items` limits how many items of a list are taken (all when negative).
-TAccessibleNode DescribeAccessible(const TForm& form, int items = -1);
-
 const char* AccessibleRoleName(TAccessibleRole role);

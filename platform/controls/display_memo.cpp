@@ -6,6 +6,8 @@
 #include "platform/core/exceptions.h"
 #include "platform/graphics/font_engine.h"
 #include "platform/ui/application.h"
+#include "platform/ui/design.h"
+#include "platform/ui/design_values.h"
 #include "platform/ui/popup_menu.h"
 
 namespace {
@@ -449,3 +451,21 @@ void TJvDisplayMemo::KeyUp(uint16_t& key, TShiftState shift) {
 
 // Nothing typed ever reaches the text.
 void TJvDisplayMemo::KeyPress(char&) {}
+
+void TJvDisplayMemo::RegisterDesign(TDesignRegistry& r) {
+  r.RegisterClass<TJvDisplayMemo, TWinControl>("TJvDisplayMemo");
+  r.RegisterProperty<TJvDisplayMemo>("BorderStyle", [](TJvDisplayMemo& m, const TDesignValue& v) {
+    m.SetBorderStyle(
+        DesignEnum<TMemoBorderStyle>(v, {{"bsNone", bsMemoNone}, {"bsSingle", bsMemoSingle}}));
+  });
+  r.RegisterProperty<TJvDisplayMemo>("ScrollBars", [](TJvDisplayMemo& m, const TDesignValue& v) {
+    m.SetScrollBars(DesignEnum<TScrollStyle>(v, {{"ssNone", ssNone},
+                                                 {"ssVertical", ssVertical},
+                                                 {"ssHorizontal", ssHorizontal},
+                                                 {"ssBoth", ssBoth}}));
+  });
+  r.RegisterProperty<TJvDisplayMemo>(
+      "WordWrap", [](TJvDisplayMemo& m, const TDesignValue& v) { m.SetWordWrap(v.Bool()); });
+  r.RegisterProperty<TJvDisplayMemo>(
+      "Lines", [](TJvDisplayMemo& m, const TDesignValue& v) { m.SetLines(v.Strings()); });
+}

@@ -14,10 +14,14 @@ enum TMemoBorderStyle { bsMemoNone, bsMemoSingle };
 // A word-wrapping, read-only text pane that never shows a caret. With the focus, the paging and
 // arrow keys scroll it; every other key and typed character is ignored, and the mouse cannot
 // select text. Its text is set as a whole.
+class TDesignRegistry;
+
 class TPopupMenu;
 
 class TJvDisplayMemo : public TWinControl {
  public:
+  // Its class and properties, as a form design names them.
+  static void RegisterDesign(TDesignRegistry& r);
   explicit TJvDisplayMemo(TComponent* owner);
 
   const std::string& Text() const { return text_; }

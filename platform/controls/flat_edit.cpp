@@ -6,6 +6,8 @@
 #include "platform/core/cp1250.h"
 #include "platform/graphics/font_engine.h"
 #include "platform/ui/application.h"
+#include "platform/ui/design.h"
+#include "platform/ui/design_values.h"
 #include "platform/ui/form.h"
 #include "platform/ui/popup_menu.h"
 
@@ -437,4 +439,23 @@ void TFlatEdit::Paint(TCanvas& canvas) {
       text.FillRect({cx, y0, cx + 1, y0 + face.CellHeight()});
     }
   }
+}
+
+void TFlatEdit::RegisterDesign(TDesignRegistry& r) {
+  r.RegisterClass<TFlatEdit, TWinControl>("TFlatEdit");
+  r.RegisterProperty<TFlatEdit>("Text",
+                                [](TFlatEdit& e, const TDesignValue& v) { e.SetText(v.Str()); });
+  r.RegisterProperty<TFlatEdit>("CharCase", [](TFlatEdit& e, const TDesignValue& v) {
+    e.SetCharCase(DesignEnum<TEditCharCase>(
+        v, {{"ecNormal", ecNormal}, {"ecUpperCase", ecUpperCase}, {"ecLowerCase", ecLowerCase}}));
+  });
+  r.RegisterProperty<TFlatEdit>("ColorFocused", [](TFlatEdit& e, const TDesignValue& v) {
+    e.SetColorFocused(DesignColor(v));
+  });
+  r.RegisterProperty<TFlatEdit>(
+      "ColorBorder", [](TFlatEdit& e, const TDesignValue& v) { e.SetColorBorder(DesignColor(v)); });
+  r.RegisterProperty<TFlatEdit>(
+      "ColorFlat", [](TFlatEdit& e, const TDesignValue& v) { e.SetColorFlat(DesignColor(v)); });
+  r.RegisterEvent<TFlatEdit, TNotifyEvent>(
+      "OnEditWithoutKey", [](TFlatEdit& e, const TNotifyEvent& h) { e.OnEditWithoutKey = h; });
 }

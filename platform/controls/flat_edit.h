@@ -8,6 +8,8 @@
 #include "platform/ui/timer.h"
 #include "platform/ui/win_control.h"
 
+class TDesignRegistry;
+
 class TPopupMenu;
 
 // A single-line edit that paints its own flat frame: the outer ring in ColorBorder, two rings and
@@ -17,6 +19,8 @@ class TPopupMenu;
 // buffer's; the edit draws it and brings the mouse, the clipboard and the menu to it.
 class TFlatEdit : public TWinControl {
  public:
+  // Its class and properties, as a form design names them.
+  static void RegisterDesign(TDesignRegistry& r);
   explicit TFlatEdit(TComponent* owner);
   ~TFlatEdit() override;
 

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/ui/design.h"
+#include "platform/ui/design_values.h"
 #include "platform/ui/form.h"
 #include "platform/ui/timer.h"
 
@@ -150,4 +152,23 @@ void TFlatSpeedButton::Paint(TCanvas& canvas) {
   c.TextOut((w - c.TextWidth(Caption())) / 2 + offset, (h - c.TextHeight(Caption())) / 2 + offset,
             Caption());
   canvas.Draw(0, 0, buffer_);
+}
+
+void TFlatSpeedButton::RegisterDesign(TDesignRegistry& r) {
+  r.RegisterClass<TFlatSpeedButton, TControl>("TFlatSpeedButton");
+  r.RegisterProperty<TFlatSpeedButton>(
+      "ColorFocused",
+      [](TFlatSpeedButton& b, const TDesignValue& v) { b.SetColorFocused(DesignColor(v)); });
+  r.RegisterProperty<TFlatSpeedButton>(
+      "ColorBorder",
+      [](TFlatSpeedButton& b, const TDesignValue& v) { b.SetColorBorder(DesignColor(v)); });
+  r.RegisterProperty<TFlatSpeedButton>(
+      "ColorShadow",
+      [](TFlatSpeedButton& b, const TDesignValue& v) { b.SetColorShadow(DesignColor(v)); });
+  r.RegisterProperty<TFlatSpeedButton>(
+      "ColorHighLight",
+      [](TFlatSpeedButton& b, const TDesignValue& v) { b.SetColorHighLight(DesignColor(v)); });
+  r.RegisterProperty<TFlatSpeedButton>("ColorDown", [](TFlatSpeedButton& b, const TDesignValue& v) {
+    b.SetColorDown(DesignColor(v));
+  });
 }

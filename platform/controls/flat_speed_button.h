@@ -9,8 +9,12 @@
 // A flat button drawn on its parent's surface through an off-screen bitmap: a one-pixel frame
 // and a fill whose colours tell normal, mouse over and pressed apart. It never takes the focus;
 // it clicks when the left button pressed on it is released over it.
+class TDesignRegistry;
+
 class TFlatSpeedButton : public TGraphicControl {
  public:
+  // Its class and properties, as a form design names them.
+  static void RegisterDesign(TDesignRegistry& r);
   explicit TFlatSpeedButton(TComponent* owner);
   ~TFlatSpeedButton() override;
 

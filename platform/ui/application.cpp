@@ -5,11 +5,11 @@
 #include <csignal>
 #include <cstdio>
 
-#include "platform/accessibility/accessible.h"
 #include "platform/core/cp1250.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/startup_trace.h"
 #include "platform/graphics/font_engine.h"
+#include "platform/ui/accessible_tree.h"
 #include "platform/ui/form.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/timer.h"
@@ -114,9 +114,7 @@ void TApplication::HandleMessage(int maxWaitMs) {
   } else {
     DeliverTimers();
   }
-  if (AccessibleListening()) {
-    for (TForm* form : forms_) SyncAccessible(*form);
-  }
+  ReportAccessibleChanges(forms_);
   PaintForms();
   if (afterFirstFrame_ && mainForm_ != nullptr && mainForm_->WindowShown()) {
     std::function<void()> task = std::move(afterFirstFrame_);
@@ -187,6 +185,9 @@ void TApplication::Dispatch(const TInputEvent& event) {
   } else if (event.kind == TInputEvent::Text && keyConsumed_) {
     return;
   }
+  // The window shown, hidden, minimised, restored, moved or exposed: every control's states may
+  // say something else.
+  if (!IsInput(event.kind) && event.kind != TInputEvent::Wake) AccessibleTouchedAll();
   auto& boxes = boxes_;
   if (!boxes.empty()) {
     TMessageBox* top = boxes.back();
@@ -256,9 +257,11 @@ void TApplication::ShowException(const std::string& message) {
   }
   auto& boxes = boxes_;
   boxes.push_back(&box);
+  AccessibleTouchedAll();
   if (!box.Done()) NotifyAccessibleBox(&box, true);
   // The box's own loop: timers keep ticking and windows keep painting while it is open.
   while (!box.Done() && !terminated_) HandleMessage(INT_MAX);
+  AccessibleTouchedAll();
   NotifyAccessibleBox(&box, false);
   boxes.pop_back();
   if (mainForm_ != nullptr && mainForm_->Window() != nullptr && !minimized_) {

@@ -1,5 +1,11 @@
 #include "platform/ui/control.h"
 
+#include <map>
+
+#include "platform/core/exceptions.h"
+#include "platform/ui/accessible_tree.h"
+#include "platform/ui/design.h"
+#include "platform/ui/design_values.h"
 #include "platform/ui/form.h"
 #include "platform/ui/win_control.h"
 
@@ -8,7 +14,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {
 }
 
 TControl::~TControl() {
-  NotifyAccessibleDestroyed(this);
+  AccessibleControlGone(this);
   if (TForm* form = Form(); form != nullptr && form != this) form->ReleaseControl(this);
   if (parent_ != nullptr) parent_->RemoveControl(this);
 }
@@ -125,6 +131,7 @@ TRect TControl::VisibleFormRect() const {
 }
 
 void TControl::Invalidate() {
+  AccessibleTouched(*this);
   TForm* form = Form();
   if (form == nullptr) return;
   if (form == this) {
@@ -151,4 +158,84 @@ void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
 
 void TControl::Click() {
   if (OnClick) OnClick(this);
+}
+
+namespace {
+
+int Charset(const TDesignValue& v) {
+  if (v.kind == TDesignValue::Integer) return v.Int();
+  return DesignEnum<int>(
+      v, {{"DEFAULT_CHARSET", DEFAULT_CHARSET}, {"EASTEUROPE_CHARSET", EASTEUROPE_CHARSET}});
+}
+
+TFontStyles FontStyles(const TDesignValue& v) {
+  static const std::map<std::string, unsigned> styles = {{"fsBold", fsBold},
+                                                         {"fsItalic", fsItalic},
+                                                         {"fsUnderline", fsUnderline},
+                                                         {"fsStrikeOut", fsStrikeOut}};
+  if (v.kind != TDesignValue::List) throw EDesignError("a list of styles is expected");
+  TFontStyles result = 0;
+  for (const auto& item : v.items) result |= DesignEnum<unsigned>(item, styles);
+  return result;
+}
+
+}  // namespace
+
+void TControl::RegisterDesign(TDesignRegistry& r) {
+  r.RegisterBase<TComponent, void>("TComponent");
+  r.RegisterBase<TControl, TComponent>("TControl");
+  r.RegisterBase<TWinControl, TControl>("TWinControl");
+  r.RegisterProperty<TControl>("Left",
+                               [](TControl& c, const TDesignValue& v) { c.SetLeft(v.Int()); });
+  r.RegisterProperty<TControl>("Top",
+                               [](TControl& c, const TDesignValue& v) { c.SetTop(v.Int()); });
+  r.RegisterProperty<TControl>("Width",
+                               [](TControl& c, const TDesignValue& v) { c.SetWidth(v.Int()); });
+  r.RegisterProperty<TControl>("Height",
+                               [](TControl& c, const TDesignValue& v) { c.SetHeight(v.Int()); });
+  r.RegisterProperty<TControl>("Visible",
+                               [](TControl& c, const TDesignValue& v) { c.SetVisible(v.Bool()); });
+  r.RegisterProperty<TControl>("Enabled",
+                               [](TControl& c, const TDesignValue& v) { c.SetEnabled(v.Bool()); });
+  r.RegisterProperty<TControl>(
+      "Color", [](TControl& c, const TDesignValue& v) { c.SetColor(DesignColor(v)); });
+  r.RegisterProperty<TControl>("Caption",
+                               [](TControl& c, const TDesignValue& v) { c.SetCaption(v.Str()); });
+  r.RegisterProperty<TControl>(
+      "AccessibleName", [](TControl& c, const TDesignValue& v) { c.SetAccessibleName(v.Str()); });
+  r.RegisterProperty<TControl>("Cursor", [](TControl& c, const TDesignValue& v) {
+    c.SetCursor(DesignEnum<TCursor>(v, {{"crDefault", crDefault},
+                                        {"crArrow", crArrow},
+                                        {"crHandPoint", crHandPoint},
+                                        {"crIBeam", crIBeam}}));
+  });
+  r.RegisterProperty<TControl>(
+      "ParentFont", [](TControl& c, const TDesignValue& v) { c.SetParentFont(v.Bool()); });
+  r.RegisterProperty<TControl>(
+      "Font.Name", [](TControl& c, const TDesignValue& v) { c.Font().SetName(v.Str()); });
+  r.RegisterProperty<TControl>(
+      "Font.Height", [](TControl& c, const TDesignValue& v) { c.Font().SetHeight(v.Int()); });
+  r.RegisterProperty<TControl>(
+      "Font.Charset", [](TControl& c, const TDesignValue& v) { c.Font().SetCharset(Charset(v)); });
+  r.RegisterProperty<TControl>(
+      "Font.Color", [](TControl& c, const TDesignValue& v) { c.Font().SetColor(DesignColor(v)); });
+  r.RegisterProperty<TControl>(
+      "Font.Style", [](TControl& c, const TDesignValue& v) { c.Font().SetStyle(FontStyles(v)); });
+  r.RegisterEvent<TControl, TNotifyEvent>(
+      "OnClick", [](TControl& c, const TNotifyEvent& e) { c.OnClick = e; });
+  r.RegisterEvent<TControl, TMouseEvent>(
+      "OnMouseDown", [](TControl& c, const TMouseEvent& e) { c.OnMouseDown = e; });
+  r.RegisterEvent<TControl, TMouseEvent>(
+      "OnMouseUp", [](TControl& c, const TMouseEvent& e) { c.OnMouseUp = e; });
+  r.RegisterEvent<TControl, TMouseMoveEvent>(
+      "OnMouseMove", [](TControl& c, const TMouseMoveEvent& e) { c.OnMouseMove = e; });
+
+  r.RegisterProperty<TWinControl>(
+      "TabOrder", [](TWinControl& c, const TDesignValue& v) { c.SetTabOrder(v.Int()); });
+  r.RegisterProperty<TWinControl>(
+      "TabStop", [](TWinControl& c, const TDesignValue& v) { c.SetTabStop(v.Bool()); });
+  r.RegisterEvent<TWinControl, TKeyEvent>(
+      "OnKeyDown", [](TWinControl& c, const TKeyEvent& e) { c.OnKeyDown = e; });
+  r.RegisterEvent<TWinControl, TKeyEvent>(
+      "OnKeyUp", [](TWinControl& c, const TKeyEvent& e) { c.OnKeyUp = e; });
 }

@@ -10,6 +10,8 @@
 #include "platform/graphics/geometry.h"
 #include "platform/ui/component.h"
 
+class TDesignRegistry;
+
 class TWinControl;
 class TForm;
 
@@ -17,6 +19,8 @@ class TForm;
 // and reacts to the mouse.
 class TControl : public TComponent {
  public:
+  // Its class and properties, as a form design names them.
+  static void RegisterDesign(TDesignRegistry& r);
   explicit TControl(TComponent* owner);
   ~TControl() override;
 

@@ -7,8 +7,6 @@
 #include "platform/ui/design_values.h"
 #include "platform/ui/form.h"
 
-void RegisterStandardClasses(TDesignRegistry& registry);
-
 namespace {
 
 [[noreturn]] void Fail(const std::string& source, int line, const std::string& what) {
@@ -329,9 +327,7 @@ TDesignRegistry& TDesignRegistry::Instance() {
   return registry;
 }
 
-TDesignRegistry::TDesignRegistry() {
-  RegisterStandardClasses(*this);
-}
+TDesignRegistry::TDesignRegistry() = default;
 
 void TDesignRegistry::AddClass(std::type_index type, const TClassEntry* base,
                                const std::string& name, Factory factory) {

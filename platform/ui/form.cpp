@@ -5,7 +5,10 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/startup_trace.h"
 #include "platform/core/system.h"
+#include "platform/ui/accessible_tree.h"
 #include "platform/ui/application.h"
+#include "platform/ui/design.h"
+#include "platform/ui/design_values.h"
 #include "platform/ui/pixels_per_inch.h"
 #include "platform/ui/popup_menu.h"
 
@@ -145,6 +148,7 @@ void TForm::FocusControl(TWinControl* control) {
     control->DoEnter();
     control->Invalidate();
   }
+  AccessibleTouchedAll();
   if (old != nullptr) NotifyAccessible(old, TAccessibleEvent::FocusChanged);
   if (control != nullptr) NotifyAccessible(control, TAccessibleEvent::FocusChanged);
 }
@@ -324,6 +328,7 @@ void TForm::HandleEvent(const TInputEvent& event) {
     case TInputEvent::Activated:
     case TInputEvent::Deactivated:
       active_ = event.kind == TInputEvent::Activated;
+      AccessibleTouchedAll();
       NotifyAccessible(this, TAccessibleEvent::ActiveChanged);
       if (activeControl_ != nullptr) activeControl_->WindowActivationChanged();
       break;
@@ -361,4 +366,33 @@ void TForm::ScaleBy(int m, int d) {
   SetBounds(Left(), Top(), MulDiv(Width(), m, d), MulDiv(Height(), m, d));
   const TPoint size{Width(), Height()};
   for (TControl* child : Controls()) scale(scale, child, old, size);
+}
+
+void TForm::RegisterDesign(TDesignRegistry& r) {
+  r.RegisterBase<TForm, TWinControl>("TForm");
+  r.RegisterProperty<TForm>("ClientWidth",
+                            [](TForm& f, const TDesignValue& v) { f.SetClientWidth(v.Int()); });
+  r.RegisterProperty<TForm>("ClientHeight",
+                            [](TForm& f, const TDesignValue& v) { f.SetClientHeight(v.Int()); });
+  r.RegisterProperty<TForm>("AutoSize",
+                            [](TForm& f, const TDesignValue& v) { f.SetAutoSize(v.Bool()); });
+  r.RegisterProperty<TForm>("PixelsPerInch",
+                            [](TForm& f, const TDesignValue& v) { f.SetPixelsPerInch(v.Int()); });
+  r.RegisterProperty<TForm>("TextHeight",
+                            [](TForm& f, const TDesignValue& v) { f.SetTextHeight(v.Int()); });
+  r.RegisterProperty<TForm>("BorderStyle", [](TForm& f, const TDesignValue& v) {
+    f.SetBorderStyle(DesignEnum<TFormBorderStyle>(v, {{"bsNone", bsNone}, {"bsSingle", bsSingle}}));
+  });
+  r.RegisterProperty<TForm>("BorderIcons", [](TForm&, const TDesignValue& v) {
+    if (v.kind != TDesignValue::List || !v.items.empty())
+      throw EDesignError("only [] is supported");
+  });
+  r.RegisterProperty<TForm>("Position", [](TForm& f, const TDesignValue& v) {
+    f.SetPosition(
+        DesignEnum<TPosition>(v, {{"poDesigned", poDesigned}, {"poScreenCenter", poScreenCenter}}));
+  });
+  r.RegisterEvent<TForm, TNotifyEvent>("OnCreate",
+                                       [](TForm& f, const TNotifyEvent& e) { f.OnCreate = e; });
+  r.RegisterEvent<TForm, TCloseEvent>("OnClose",
+                                      [](TForm& f, const TCloseEvent& e) { f.OnClose = e; });
 }

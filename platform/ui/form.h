@@ -14,10 +14,14 @@ enum TPosition { poDesigned, poScreenCenter };
 
 // A top-level window: its controls paint into one back buffer, and only what changed is put on
 // the screen. Left and Top are the window's place on the screen.
+class TDesignRegistry;
+
 class TPopupMenu;
 
 class TForm : public TWinControl {
  public:
+  // Its class and properties, as a form design names them.
+  static void RegisterDesign(TDesignRegistry& r);
   explicit TForm(TComponent* owner);
   ~TForm() override;
 

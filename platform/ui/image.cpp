@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <numeric>
 
+#include "platform/core/exceptions.h"
+#include "platform/ui/design.h"
+#include "platform/ui/design_values.h"
+
 TImage::TImage(TComponent* owner) : TGraphicControl(owner) {
   SetBounds(0, 0, 105, 105);
 }
@@ -30,4 +34,13 @@ void TImage::ChangeScale(int m, int d) {
   scaleM_ = static_cast<int>(num / common);
   scaleD_ = static_cast<int>(den / common);
   Invalidate();
+}
+
+void TImage::RegisterDesign(TDesignRegistry& r) {
+  r.RegisterClass<TImage, TControl>("TImage");
+  for (const char* off : {"Center", "Stretch", "Proportional", "AutoSize", "Transparent"}) {
+    r.RegisterProperty<TImage>(off, [](TImage&, const TDesignValue& v) {
+      if (v.Bool()) throw EDesignError("only false is supported");
+    });
+  }
 }

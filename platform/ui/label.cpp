@@ -1,6 +1,8 @@
 #include "platform/ui/label.h"
 
 #include "platform/graphics/font_engine.h"
+#include "platform/ui/design.h"
+#include "platform/ui/design_values.h"
 
 TLabel::TLabel(TComponent* owner) : TGraphicControl(owner) {
   SetBounds(0, 0, 65, 17);
@@ -43,4 +45,12 @@ void TLabel::Paint(TCanvas& canvas) {
   }
   canvas.Brush().Style = bsClear;
   canvas.TextOut(0, 0, Caption());
+}
+
+void TLabel::RegisterDesign(TDesignRegistry& r) {
+  r.RegisterClass<TLabel, TControl>("TLabel");
+  r.RegisterProperty<TLabel>("Transparent",
+                             [](TLabel& l, const TDesignValue& v) { l.SetTransparent(v.Bool()); });
+  r.RegisterProperty<TLabel>("AutoSize",
+                             [](TLabel& l, const TDesignValue& v) { l.SetAutoSize(v.Bool()); });
 }

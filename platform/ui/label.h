@@ -4,8 +4,12 @@
 
 // One line of text; it sizes itself to its caption, and a transparent one draws only the
 // characters over whatever lies beneath.
+class TDesignRegistry;
+
 class TLabel : public TGraphicControl {
  public:
+  // Its class and properties, as a form design names them.
+  static void RegisterDesign(TDesignRegistry& r);
   explicit TLabel(TComponent* owner);
   bool Transparent() const { return transparent_; }
   void SetTransparent(bool transparent);

@@ -6,6 +6,8 @@
 #include "platform/core/exceptions.h"
 #include "platform/graphics/font_engine.h"
 #include "platform/ui/application.h"
+#include "platform/ui/design.h"
+#include "platform/ui/design_values.h"
 #include "platform/ui/form.h"
 
 namespace {
@@ -357,4 +359,14 @@ void TListBox::KeyPress(char& key) {
   int index = find(typed_, from % count);
   if (index < 0 && repeated) index = find(typed_.substr(0, 1), (itemIndex_ + 1) % count);
   if (index >= 0 && index != itemIndex_) SelectByUser(index);
+}
+
+void TListBox::RegisterDesign(TDesignRegistry& r) {
+  r.RegisterClass<TListBox, TWinControl>("TListBox");
+  r.RegisterProperty<TListBox>(
+      "ItemHeight", [](TListBox& l, const TDesignValue& v) { l.SetItemHeight(v.Int()); });
+  r.RegisterProperty<TListBox>("BorderStyle", [](TListBox& l, const TDesignValue& v) {
+    l.SetBorderStyle(
+        DesignEnum<TListBorderStyle>(v, {{"bsNone", bsListNone}, {"bsSingle", bsListSingle}}));
+  });
 }

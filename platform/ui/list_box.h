@@ -12,8 +12,12 @@ enum TListBorderStyle { bsListNone, bsListSingle };
 // A single-selection, unsorted list: rows one text line of its font high, a vertical scroll bar
 // while the rows do not fit, the selected row in the system's selection colours. A selection
 // changed by the mouse or the keyboard raises OnClick; one set by the program does not.
+class TDesignRegistry;
+
 class TListBox : public TWinControl {
  public:
+  // Its class and properties, as a form design names them.
+  static void RegisterDesign(TDesignRegistry& r);
   explicit TListBox(TComponent* owner);
 
   // Items. Between BeginUpdate and EndUpdate nothing is redrawn.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/graphics/font_engine.h"
+#include "platform/ui/accessible_tree.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
 
@@ -94,6 +95,7 @@ void TPopupMenu::Popup(TControl& invoker, int x, int y) {
   open_ = true;
   SetVisible(true);
   form->SetPopupMenu(this);
+  AccessibleTouchedAll();
   NotifyAccessible(this, TAccessibleEvent::PopupOpened);
 }
 
@@ -127,6 +129,7 @@ TRect TPopupMenu::AccessibleItemRect(int index) const {
 
 void TPopupMenu::CloseUp() {
   if (!open_) return;
+  AccessibleTouchedAll();
   NotifyAccessible(this, TAccessibleEvent::PopupClosed);
   open_ = false;
   hot_ = -1;

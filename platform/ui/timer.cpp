@@ -2,6 +2,8 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/ui/application.h"
+#include "platform/ui/design.h"
+#include "platform/ui/design_values.h"
 
 TTimer::TTimer(TComponent* owner) : TComponent(owner) {}
 
@@ -47,4 +49,15 @@ void TTimer::Tick(uint64_t now) {
   while (dueAt_ <= now) dueAt_ += interval_;
   const TNotifyEvent handler = onTimer_;
   if (handler) handler(this);
+}
+
+void TTimer::RegisterDesign(TDesignRegistry& r) {
+  r.RegisterClass<TTimer, TComponent>("TTimer");
+  r.RegisterProperty<TTimer>("Enabled",
+                             [](TTimer& t, const TDesignValue& v) { t.SetEnabled(v.Bool()); });
+  r.RegisterProperty<TTimer>("Interval", [](TTimer& t, const TDesignValue& v) {
+    t.SetInterval(static_cast<uint32_t>(v.Int()));
+  });
+  r.RegisterEvent<TTimer, TNotifyEvent>("OnTimer",
+                                        [](TTimer& t, const TNotifyEvent& e) { t.SetOnTimer(e); });
 }

@@ -7,8 +7,12 @@
 // Calls OnTimer every Interval ms through the message loop while enabled, with a period other
 // than 0 and a handler. Late ticks are delivered late; missed ones are neither caught up nor
 // doubled. A new period or enabling restarts the count.
+class TDesignRegistry;
+
 class TTimer : public TComponent {
  public:
+  // Its class and properties, as a form design names them.
+  static void RegisterDesign(TDesignRegistry& r);
   explicit TTimer(TComponent* owner);
   ~TTimer() override;
 

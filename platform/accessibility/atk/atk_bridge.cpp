@@ -22,6 +22,7 @@
 #include "platform/accessibility/accessible.h"
 #include "platform/accessibility/text_units.h"
 #include "platform/core/cp1250.h"
+#include "platform/ui/accessible_tree.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
 #include "platform/ui/message_box.h"

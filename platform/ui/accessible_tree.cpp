@@ -1,0 +1,345 @@
+#include "platform/ui/accessible_tree.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/core/cp1250.h"
+#include "platform/ui/form.h"
+#include "platform/ui/win_control.h"
+
+namespace {
+void CollectChildren(const TControl& container, std::vector<TControl*>& out) {
+  const auto* win = dynamic_cast<const TWinControl*>(&container);
+  if (win == nullptr) return;
+  // Windowed children in tab order first, as a keyboard user meets them; the rest as placed.
+  std::vector<TControl*> children = win->Controls();
+  std::stable_sort(children.begin(), children.end(), [](TControl* a, TControl* b) {
+    const auto* wa = dynamic_cast<TWinControl*>(a);
+    const auto* wb = dynamic_cast<TWinControl*>(b);
+    if ((wa != nullptr) != (wb != nullptr)) return wa != nullptr;
+    return wa != nullptr && wa->TabOrder() < wb->TabOrder();
+  });
+  for (TControl* child : children) {
+    if (child->AccessibleRole() == TAccessibleRole::None) {
+      CollectChildren(*child, out);
+    } else {
+      out.push_back(child);
+    }
+  }
+}
+
+TAccessibleNode Describe(const TControl& control, int items) {
+  TAccessibleNode node;
+  node.role = control.AccessibleRole();
+  node.name = Cp1250ToUtf8(control.AccessibleName());
+  node.text = Cp1250ToUtf8(control.AccessibleText());
+  node.states = AccessibleStates(control);
+  node.extents = AccessibleExtents(control);
+  for (TControl* child : AccessibleChildren(control))
+    node.children.push_back(Describe(*child, items));
+  const int count = control.AccessibleItemCount();
+  const int taken = items < 0 ? count : std::min(count, items);
+  for (int i = 0; i < taken; ++i) {
+    TAccessibleNode item;
+    item.role = control.AccessibleItemRole(i);
+    item.name = Cp1250ToUtf8(control.AccessibleItem(i));
+    item.states = AccessibleItemStates(control, i);
+    item.extents = AccessibleItemExtents(control, i);
+    node.children.push_back(std::move(item));
+  }
+  return node;
+}
+struct TSeen {
+  std::string name;
+  std::string text;
+  int caret = -1;
+  std::pair<int, int> selection;
+  int selected = -1;
+  int items = 0;
+  uint32_t states = 0;
+};
+
+std::unordered_map<const TControl*, TSeen>& Seen() {
+  static std::unordered_map<const TControl*, TSeen> seen;
+  return seen;
+}
+
+struct TTracking {
+  std::unordered_set<const TControl*> touched;
+  // Those of the report under way: what listeners touch while they hear it waits for the next.
+  std::unordered_set<const TControl*> comparing;
+  bool everything = true;  // the next report compares the whole tree
+  bool listening = false;
+};
+
+TTracking& Tracking() {
+  static TTracking tracking;
+  return tracking;
+}
+
+// A control is compared when it or a control it lies in was touched: showing or hiding a
+// panel changes what every control in it says.
+bool Touched(const TControl& control) {
+  const auto& touched = Tracking().comparing;
+  for (const TControl* c = &control; c != nullptr; c = c->Parent()) {
+    if (touched.contains(c)) return true;
+  }
+  return false;
+}
+
+void Compare(const TControl& control) {
+  TSeen now;
+  now.name = control.AccessibleName();
+  now.text = control.AccessibleText();
+  now.caret = control.AccessibleCaret();
+  now.selection = control.AccessibleSelection();
+  now.selected = control.AccessibleSelectedItem();
+  now.items = control.AccessibleItemCount();
+  now.states = AccessibleStates(control);
+  auto [it, first] = Seen().try_emplace(&control, now);
+  if (!first) {
+    TSeen before = std::move(it->second);
+    it->second = now;
+    auto* c = const_cast<TControl*>(&control);
+    if (before.name != now.name) NotifyAccessible(c, TAccessibleEvent::NameChanged);
+    if (before.states != now.states) NotifyAccessible(c, TAccessibleEvent::StatesChanged);
+    if (before.items != now.items) NotifyAccessible(c, TAccessibleEvent::ItemsChanged);
+    if (before.text != now.text) NotifyAccessible(c, TAccessibleEvent::TextChanged);
+    if (before.caret != now.caret) NotifyAccessible(c, TAccessibleEvent::CaretMoved);
+    // A selection that stays empty while the caret moves is no news; one that grows, shrinks
+    // or goes away is.
+    const bool hadSelection = before.selection.first != before.selection.second;
+    const bool hasSelection = now.selection.first != now.selection.second;
+    if ((hadSelection || hasSelection) && before.selection != now.selection)
+      NotifyAccessible(c, TAccessibleEvent::TextSelectionChanged);
+    if (before.selected != now.selected) NotifyAccessible(c, TAccessibleEvent::SelectionChanged);
+  }
+}
+
+// In tree order, so that listeners hear the changes as a walk of the tree would find them.
+void Sync(const TControl& control, bool all) {
+  if (all || Touched(control)) Compare(control);
+  for (TControl* child : AccessibleChildren(control)) Sync(*child, all);
+}
+}  // namespace
+
+void AccessibleTouched(const TControl& control) {
+  if (AccessibleListening()) Tracking().touched.insert(&control);
+}
+
+void AccessibleTouchedAll() {
+  Tracking().everything = true;
+}
+
+void ReportAccessibleChanges(const std::vector<TForm*>& forms) {
+  TTracking& tracking = Tracking();
+  if (!AccessibleListening()) {
+    // What was seen grows stale while nobody listens: a listener that comes back starts anew.
+    if (tracking.listening) Seen().clear();
+    tracking.listening = false;
+    tracking.touched.clear();
+    tracking.everything = true;
+    return;
+  }
+  tracking.listening = true;
+  if (!tracking.everything && tracking.touched.empty()) return;
+  const bool all = tracking.everything;
+  tracking.everything = false;
+  tracking.comparing = std::move(tracking.touched);
+  tracking.touched.clear();
+  for (TForm* form : forms) Sync(*form, all);
+  tracking.comparing.clear();
+}
+
+void AccessibleControlGone(TControl* control) {
+  Seen().erase(control);
+  Tracking().touched.erase(control);
+  Tracking().comparing.erase(control);
+  NotifyAccessibleDestroyed(control);
+}
+
+uint32_t AccessibleKeysym(uint16_t key, uint32_t shift, const std::string& text, uint32_t keysym) {
+  if (keysym != 0) return keysym;
+  if (text.size() == 1 && static_cast<unsigned char>(text[0]) > ' ') {
+    // What it types names it: Latin-1 keysyms are the characters themselves, the rest are the
+    // Unicode keysyms.
+    const std::string utf8 = Cp1250ToUtf8(text);
+    char32_t code = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    if (p[0] < 0x80) {
+      code = p[0];
+    } else if ((p[0] & 0xE0) == 0xC0 && utf8.size() >= 2) {
+      code = ((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+    } else if ((p[0] & 0xF0) == 0xE0 && utf8.size() >= 3) {
+      code = ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+    }
+    if (code != 0) return code < 0x100 ? code : 0x01000000u | code;
+  }
+  const bool shifted = (shift & ssShift) != 0;
+  if (key >= 'A' && key <= 'Z') return shifted ? key : key + ('a' - 'A');
+  if (key >= '0' && key <= '9') return key;
+  if (key >= VK::F1 && key <= VK::F12) return 0xFFBEu + (key - VK::F1);
+  // The keypad's digits and operators: KP_0.., KP_Multiply, KP_Add, KP_Subtract, KP_Decimal,
+  // KP_Divide (a screen reader's own commands live there).
+  if (key >= 0x60 && key <= 0x69) return 0xFFB0u + (key - 0x60);
+  if (key >= 0x6A && key <= 0x6F && key != 0x6C) return 0xFFAAu + (key - 0x6A);
+  // The punctuation keys by what they carry on a US keyboard.
+  static constexpr std::pair<uint16_t, uint32_t> kPunctuation[] = {
+      {0xBA, ';'}, {0xBB, '='}, {0xBC, ','},  {0xBD, '-'}, {0xBE, '.'},  {0xBF, '/'},
+      {0xC0, '`'}, {0xDB, '['}, {0xDC, '\\'}, {0xDD, ']'}, {0xDE, '\''},
+  };
+  for (const auto& [vk, keysym] : kPunctuation) {
+    if (key == vk) return keysym;
+  }
+  switch (key) {
+    case VK::Back:
+      return 0xFF08;  // BackSpace
+    case VK::Tab:
+      return shifted ? 0xFE20 : 0xFF09;  // ISO_Left_Tab, Tab
+    case VK::Return:
+      return 0xFF0D;
+    case VK::Escape:
+      return 0xFF1B;
+    case VK::Space:
+      return 0x20;
+    case VK::Prior:
+      return 0xFF55;
+    case VK::Next:
+      return 0xFF56;
+    case VK::End:
+      return 0xFF57;
+    case VK::Home:
+      return 0xFF50;
+    case VK::Left:
+      return 0xFF51;
+    case VK::Up:
+      return 0xFF52;
+    case VK::Right:
+      return 0xFF53;
+    case VK::Down:
+      return 0xFF54;
+    case VK::Insert:
+      return 0xFF63;
+    case VK::Delete:
+      return 0xFFFF;
+    case VK::Apps:
+      return 0xFF67;  // Menu
+    case VK::Shift:
+      return 0xFFE1;  // Shift_L
+    case VK::Control:
+      return 0xFFE3;  // Control_L
+    case VK::Menu:
+      return 0xFFE9;  // Alt_L
+    case 0x13:
+      return 0xFF13;  // Pause
+    case 0x14:
+      return 0xFFE5;  // Caps_Lock
+    case 0x5B:
+      return 0xFFEB;  // Super_L
+    case 0x90:
+      return 0xFF7F;  // Num_Lock
+    default:
+      return 0;
+  }
+}
+
+std::vector<TControl*> AccessibleChildren(const TControl& container) {
+  std::vector<TControl*> out;
+  CollectChildren(container, out);
+  return out;
+}
+
+TControl* AccessibleParent(const TControl& control) {
+  for (TControl* p = control.Parent(); p != nullptr; p = p->Parent()) {
+    if (p->AccessibleRole() != TAccessibleRole::None) return p;
+  }
+  return nullptr;
+}
+
+uint32_t AccessibleStates(const TControl& control) {
+  uint32_t states = 0;
+  const TForm* form = control.Form();
+  const bool windowShown = form != nullptr && form->WindowShown() && form->Window() != nullptr &&
+                           !form->Window()->Minimized();
+  if (control.Enabled()) states |= asEnabled;
+  if (control.Visible()) states |= asVisible;
+  if (control.Showing() && windowShown) states |= asShowing;
+  if (const auto* win = dynamic_cast<const TWinControl*>(&control)) {
+    if (win->AcceptsFocus()) states |= asFocusable;
+    // An open menu has the keyboard: the control under it has the focus back once it closes.
+    if (win->Focused() && form != nullptr && form->Active() && form->PopupMenu() == nullptr)
+      states |= asFocused;
+  }
+  switch (control.AccessibleRole()) {
+    case TAccessibleRole::Frame:
+      if (form != nullptr && form->Active()) states |= asActive;
+      break;
+    case TAccessibleRole::Entry:
+      states |= asEditable | asSingleLine;
+      break;
+    case TAccessibleRole::Text:
+      states |= asReadOnly | asMultiLine;
+      break;
+    case TAccessibleRole::List:
+      states |= asManagesDescendants;
+      break;
+    case TAccessibleRole::PopupMenu:
+      // Open with no command chosen yet, the menu itself has the keyboard.
+      if (control.Showing() && control.AccessibleSelectedItem() < 0 && form != nullptr &&
+          form->Active()) {
+        states |= asFocusable | asFocused;
+      }
+      break;
+    default:
+      break;
+  }
+  return states;
+}
+
+uint32_t AccessibleItemStates(const TControl& list, int index) {
+  uint32_t states = asSelectable;
+  if (list.AccessibleItemEnabled(index)) states |= asEnabled;
+  if (list.AccessibleSelectedItem() == index) states |= asSelected;
+  // A menu's chosen command has the keyboard.
+  if (list.AccessibleRole() == TAccessibleRole::PopupMenu &&
+      list.AccessibleSelectedItem() == index && list.Form() != nullptr && list.Form()->Active()) {
+    states |= asFocusable | asFocused;
+  }
+  // Only the rows on the screen are visible: a screen reader that trusts this (for a hit test,
+  // for flat review) must not take the thousands scrolled away for what the user sees.
+  if (!list.AccessibleItemRect(index).IsEmpty()) {
+    states |= asVisible;
+    if (AccessibleStates(list) & asShowing) states |= asShowing;
+  }
+  return states;
+}
+
+TRect AccessibleExtents(const TControl& control) {
+  const TForm* form = control.Form();
+  TPoint origin = control.FormOrigin();
+  if (form != nullptr && form->Window() != nullptr) {
+    const TPoint window = form->Window()->Position();
+    origin.X += window.X;
+    origin.Y += window.Y;
+  }
+  return Bounds(origin.X, origin.Y, control.Width(), control.Height());
+}
+
+TRect AccessibleItemExtents(const TControl& list, int index) {
+  const TRect r = list.AccessibleItemRect(index);
+  if (r.IsEmpty()) return {};
+  const TRect control = AccessibleExtents(list);
+  return r.Offset(control.Left, control.Top);
+}
+
+TRect AccessibleCharExtents(TControl& control, int offset) {
+  const TRect r = control.AccessibleCharRect(offset);
+  if (r.IsEmpty()) return {};
+  const TRect origin = AccessibleExtents(control);
+  return r.Offset(origin.Left, origin.Top);
+}
+
+TAccessibleNode DescribeAccessible(const TForm& form, int items) {
+  return Describe(form, items);
+}
