@@ -9,6 +9,7 @@
 
 #include "platform/accessibility/accessible.h"
 #include "platform/ui/accessible_tree.h"
+#include "platform/ui/label.h"
 #include "tests/main_form_test.h"
 
 namespace {
@@ -161,6 +162,39 @@ TEST_F(Accessibility, MarqueeTicksAreNotNews) {
   app.Backend().RunFor(10);
   app.Backend().RunFor(2000);
   EXPECT_TRUE(recorder.events.empty());
+}
+
+// A label that counts how often it is asked what it shows.
+class TCountingLabel : public TLabel {
+ public:
+  using TLabel::TLabel;
+  std::string AccessibleText() const override {
+    ++asked;
+    return TLabel::AccessibleText();
+  }
+  mutable int asked = 0;
+};
+
+TEST_F(Accessibility, OnlyWhatWasTouchedIsComparedAgain) {
+  Reveal();
+  auto* label = new TCountingLabel(Form1);
+  label->SetParent(Form1->p1);
+  label->SetCaption("raz");
+  TRecorder recorder;
+  app.Backend().RunFor(10);  // the first look takes note of everything
+  const int noted = label->asked;
+  ASSERT_GT(noted, 0);
+  app.Backend().RunFor(2000);
+  EXPECT_EQ(label->asked, noted) << "the marquee's ticks made the whole tree be compared";
+
+  label->SetCaption("dwa");
+  app.Backend().RunFor(10);
+  EXPECT_TRUE(recorder.Saw(label, TAccessibleEvent::NameChanged));
+  // Hiding the panel it lies in changes what it says without touching it.
+  recorder.events.clear();
+  Form1->p1->SetVisible(false);
+  app.Backend().RunFor(10);
+  EXPECT_TRUE(recorder.Saw(label, TAccessibleEvent::StatesChanged));
 }
 
 }  // namespace
