@@ -23,8 +23,7 @@ constexpr int kDoubleClickSlop = 2;
 
 }  // namespace
 
-TFlatEdit::TFlatEdit(TComponent* owner)
-    : TWinControl(owner), blink_(nullptr), menu_(std::make_unique<TPopupMenu>(nullptr)) {
+TFlatEdit::TFlatEdit(TComponent* owner) : TWinControl(owner), blink_(nullptr), menu_(nullptr) {
   SetBounds(0, 0, 121, 19);
   SetColor(clWindow);
   blink_.SetEnabled(false);
@@ -40,23 +39,23 @@ TFlatEdit::TFlatEdit(TComponent* owner)
       EditedWithoutKey();
     };
   };
-  menu_->AddItem("Cofnij", edit(&TFlatEdit::Undo));
-  menu_->AddSeparator();
-  menu_->AddItem("Wytnij", edit(&TFlatEdit::CutToClipboard));
-  menu_->AddItem("Kopiuj", [this](TObject*) { CopyToClipboard(); });
-  menu_->AddItem("Wklej", edit(&TFlatEdit::PasteFromClipboard));
-  menu_->AddItem(Utf8ToCp1250("Usuń"), edit(&TFlatEdit::ClearSelection));
-  menu_->AddSeparator();
-  menu_->AddItem("Zaznacz wszystko", [this](TObject*) {
+  menu_.AddItem("Cofnij", edit(&TFlatEdit::Undo));
+  menu_.AddSeparator();
+  menu_.AddItem("Wytnij", edit(&TFlatEdit::CutToClipboard));
+  menu_.AddItem("Kopiuj", [this](TObject*) { CopyToClipboard(); });
+  menu_.AddItem("Wklej", edit(&TFlatEdit::PasteFromClipboard));
+  menu_.AddItem(Utf8ToCp1250("Usuń"), edit(&TFlatEdit::ClearSelection));
+  menu_.AddSeparator();
+  menu_.AddItem("Zaznacz wszystko", [this](TObject*) {
     SelectAll();
     OfferSelection();
   });
-  menu_->OnPopup = [this](TObject*) { UpdateContextMenu(); };
+  menu_.OnPopup = [this](TObject*) { UpdateContextMenu(); };
 }
 
 TFlatEdit::~TFlatEdit() {
   // The menu may be open over the form: it leaves while the edit is still whole.
-  menu_.reset();
+  menu_.CloseUp();
 }
 
 void TFlatEdit::SetText(const std::string& text) {
@@ -239,20 +238,20 @@ void TFlatEdit::OfferSelection() {
 
 void TFlatEdit::UpdateContextMenu() {
   const bool selected = SelLength() > 0;
-  menu_->SetItemEnabled(miUndo, CanUndo());
-  menu_->SetItemEnabled(miCut, selected);
-  menu_->SetItemEnabled(miCopy, selected);
-  menu_->SetItemEnabled(miDelete, selected);
-  menu_->SetItemEnabled(miPaste,
-                        Application.HasBackend() && Application.Backend().ClipboardHasText());
-  menu_->SetItemEnabled(miSelectAll, SelLength() < static_cast<int>(Text().size()));
+  menu_.SetItemEnabled(miUndo, CanUndo());
+  menu_.SetItemEnabled(miCut, selected);
+  menu_.SetItemEnabled(miCopy, selected);
+  menu_.SetItemEnabled(miDelete, selected);
+  menu_.SetItemEnabled(miPaste,
+                       Application.HasBackend() && Application.Backend().ClipboardHasText());
+  menu_.SetItemEnabled(miSelectAll, SelLength() < static_cast<int>(Text().size()));
 }
 
 void TFlatEdit::ShowContextMenu(int x, int y) {
   if (!Focused() && CanFocus()) SetFocus();
-  menu_->Font().Assign(Font());
-  menu_->SetColor(colorFlat_);
-  menu_->Popup(*this, x, y);
+  menu_.Font().Assign(Font());
+  menu_.SetColor(colorFlat_);
+  menu_.Popup(*this, x, y);
 }
 
 void TFlatEdit::EditedWithoutKey() {

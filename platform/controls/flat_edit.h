@@ -1,16 +1,15 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "platform/controls/edit_buffer.h"
+#include "platform/ui/popup_menu.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/win_control.h"
 
 class TDesignRegistry;
 
-class TPopupMenu;
 
 // A single-line edit that paints its own flat frame: the outer ring in ColorBorder, two rings and
 // the field in ColorFocused while it has the focus or the mouse, else in ColorFlat. Its height
@@ -64,7 +63,7 @@ class TFlatEdit : public TWinControl {
   // The colour the field is filled with now.
   TColor FillColor() const;
   // The menu the right button (or Shift+F10) opens: undo, cut, copy, paste, delete, select all.
-  TPopupMenu& ContextMenu() { return *menu_; }
+  TPopupMenu& ContextMenu() { return menu_; }
 
   bool AcceptsFocus() const override { return true; }
   void Loaded() override;
@@ -123,5 +122,5 @@ class TFlatEdit : public TWinControl {
   TPoint lastClickAt_;
   int clickCount_ = 0;
   TTimer blink_;
-  std::unique_ptr<TPopupMenu> menu_;
+  TPopupMenu menu_;
 };

@@ -14,14 +14,16 @@ constexpr uint32_t kHoverCheckMs = 100;
 TFlatSpeedButton* hovered = nullptr;
 
 TTimer& HoverTimer() {
-  static TTimer* timer = [] {
-    auto* t = new TTimer(nullptr);
-    t->SetEnabled(false);
-    t->SetInterval(kHoverCheckMs);
-    t->SetOnTimer([](TObject*) { TFlatSpeedButton::CheckHover(); });
-    return t;
+  // Made on first use, after the application, so it goes before it at exit.
+  static TTimer timer(nullptr);
+  static const bool made = [] {
+    timer.SetEnabled(false);
+    timer.SetInterval(kHoverCheckMs);
+    timer.SetOnTimer([](TObject*) { TFlatSpeedButton::CheckHover(); });
+    return true;
   }();
-  return *timer;
+  (void)made;
+  return timer;
 }
 }  // namespace
 
