@@ -6,9 +6,9 @@ fail() { echo "FAIL: $*"; exit 1; }
 # display in DISPLAY, and type into and take pictures of a real desktop: it stops here instead.
 # The server must still be the runner's: DISPLAY names it and its lock file names its process.
 if [ "${BASH_SOURCE[1]##*/}" != run_under_xvfb.sh ]; then
-  own=${ONIRKA_TEST_DISPLAY:-}
-  if [ -z "$own" ] || [ "${DISPLAY:-}" != "$own" ] ||
-    [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X${own#:}-lock")" != "${ONIRKA_TEST_SERVER:-}" ] ||
+  runner_display=${ONIRKA_TEST_DISPLAY:-}
+  if [ -z "$runner_display" ] || [ "${DISPLAY:-}" != "$runner_display" ] ||
+    [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X${runner_display#:}-lock")" != "${ONIRKA_TEST_SERVER:-}" ] ||
     ! kill -0 "${ONIRKA_TEST_SERVER:-}" 2>/dev/null; then
     echo "FAIL: not on an X server of the test's own; run it through" \
       "tests/window/run_under_xvfb.sh (as ctest does), never on DISPLAY=${DISPLAY:-}" >&2
