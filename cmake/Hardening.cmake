@@ -1,7 +1,8 @@
 # The protections a distribution builds its programs with: a stack protector, checked string
-# and memory functions, and a read-only relocation table bound at start-up. Sanitizer and
-# fuzzing builds have their own checks and skip these.
-if(ONIRKA_SANITIZE OR ONIRKA_FUZZ)
+# and memory functions, and a read-only relocation table bound at start-up. A distribution that
+# passes its own flags turns them off (-DONIRKA_HARDENING=OFF) so that only its own reach the
+# compiler; sanitizer and fuzzing builds have their own checks and skip these.
+if(NOT ONIRKA_HARDENING OR ONIRKA_SANITIZE OR ONIRKA_FUZZ)
   return()
 endif()
 add_compile_options(-fstack-protector-strong)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz and runs each for SECONDS seconds on a
-# private copy of its seeds (the committed corpus stays as it is). Fails when any target finds a
-# crash, a leak, a timeout or a sanitizer report; the input that did it is kept under
-# build-fuzz/findings/.
+# private copy of its seeds (the committed corpus and the shipped files it starts from stay as
+# they are). Fails when any target finds a crash, a leak, a timeout or a sanitizer report; the
+# input that did it is kept under build-fuzz/findings/.
 #   usage: scripts/fuzz.sh SECONDS
 set -euo pipefail
 
@@ -38,11 +38,20 @@ extra_options() {
   esac
 }
 
+# Seeds that are files the program ships, taken from where they are built in, so a seed never
+# drifts from the real thing: no copy of them stays under fuzz/corpus/.
+shipped_seeds() {
+  case $1 in
+    design) echo "$root/resources/forms/main_form.form" ;;
+    icon) echo "$root/resources/icon/onirka.ico" ;;
+  esac
+}
+
 run_target() {
   local name=$1
   local corpus="$work/$name/corpus"
   mkdir -p "$corpus"
-  cp "$root/fuzz/corpus/$name/"* "$corpus/"
+  cp "$root/fuzz/corpus/$name/"* $(shipped_seeds "$name") "$corpus/"
   local rc=0
   # The target also runs in its own temporary directory: anything it writes stays out of the tree.
   (cd "$work/$name" && TMPDIR="$work/$name" "$build/fuzz/fuzz_$name" \

@@ -9,9 +9,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(mktemp -d)"
 trap 'rm -rf "$build"' EXIT
 
-g++ -std=c++20 -O2 -Wall -Wextra -Werror -o "$build/make_pictures" \
-  "$root/tools/make_pictures.cpp" -ljpeg
-g++ -std=c++20 -O2 -Wall -Wextra -Werror -o "$build/make_icons" "$root/tools/make_icons.cpp" -lz
+# Built as `make tools` builds them (tools/CMakeLists.txt), which CI does on every run.
+cmake -S "$root/tools" -B "$build" >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
 
 cd "$root"
 "$build/make_pictures"

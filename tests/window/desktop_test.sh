@@ -5,7 +5,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 # --- no X server: one line on stderr and a failure status at once, whatever driver is asked ---
-nowhere=":$((200 + RANDOM % 50))"
+nowhere=$(unused_display)
 while read -r what env; do
   started=$(date +%s.%N)
   status=0

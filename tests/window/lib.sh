@@ -2,6 +2,31 @@
 
 fail() { echo "FAIL: $*"; exit 1; }
 
+# A test started any other way than through run_under_xvfb.sh would find the caller's own
+# display in DISPLAY, and type into and take pictures of a real desktop: it stops here instead.
+# The server must still be the runner's: DISPLAY names it and its lock file names its process.
+if [ "${BASH_SOURCE[1]##*/}" != run_under_xvfb.sh ]; then
+  runner_display=${ONIRKA_TEST_DISPLAY:-}
+  if [ -z "$runner_display" ] || [ "${DISPLAY:-}" != "$runner_display" ] ||
+    [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X${runner_display#:}-lock")" != "${ONIRKA_TEST_SERVER:-}" ] ||
+    ! kill -0 "${ONIRKA_TEST_SERVER:-}" 2>/dev/null; then
+    echo "FAIL: not on an X server of the test's own; run it through" \
+      "tests/window/run_under_xvfb.sh (as ctest does), never on DISPLAY=${DISPLAY:-}" >&2
+    exit 1
+  fi
+fi
+
+# A display number that no server has, for the cases that must find nothing there. A fixed or
+# random number could be another user's or another test's server.
+unused_display() {
+  local n
+  for n in $(seq 191 260); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { echo ":$n"; return 0; }
+  done
+  echo "FAIL: no unused display number from :191 to :260" >&2
+  exit 1
+}
+
 start_program() {
   "$ONIRKA" >"$WORK/stdout" 2>"$WORK/stderr" &
   PROGRAM_PID=$!

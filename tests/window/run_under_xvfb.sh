@@ -1,20 +1,29 @@
 #!/usr/bin/env bash
 # Runs one real-window test script on a private virtual X server.
 # Usage: run_under_xvfb.sh TEST_SCRIPT PROGRAM
+# The test gets a server of its own or does not run: the caller's display (an inherited DISPLAY,
+# a developer's desktop) is never drawn on, typed into or read from, not even as a fallback.
 set -euo pipefail
+unset DISPLAY
 script=$1
 program=$2
 for tool in Xvfb xdotool xwininfo xprop import; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (run scripts/setup.sh)"; exit 1; }
+  command -v "$tool" >/dev/null || { echo "missing $tool (run scripts/setup.sh test)"; exit 1; }
 done
 source "$(dirname "$0")/lib.sh"
 work=$(mktemp -d)
-trap 'kill "${xvfb:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
-# A display number of our own, so tests never meet another X server (nor one named by an
-# inherited DISPLAY).
-start_xvfb 90 140 "$work/xvfb.log" -screen 0 1024x768x24 -noreset ||
-  { echo "could not start Xvfb"; exit 1; }
+xvfb=""
+trap '[ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+# A display number of our own, so tests never meet another X server.
+if ! start_xvfb 90 140 "$work/xvfb.log" -screen 0 1024x768x24 -noreset; then
+  echo "FAIL: could not start an X server of the test's own (Xvfb on a free display from :90 to"
+  echo ":140); the test does not run on any other display. Xvfb said:"
+  sed 's/^/  /' "$work/xvfb.log" 2>/dev/null || true
+  exit 1
+fi
 xvfb=$XVFB_PID
-export DISPLAY="$XVFB_DISPLAY" ONIRKA="$program" WORK="$work" TMPDIR="$work/tmp"
+# lib.sh, sourced again by the test, checks that DISPLAY still names this server.
+export DISPLAY="$XVFB_DISPLAY" ONIRKA_TEST_DISPLAY="$XVFB_DISPLAY" ONIRKA_TEST_SERVER="$XVFB_PID"
+export ONIRKA="$program" WORK="$work" TMPDIR="$work/tmp"
 mkdir -p "$TMPDIR"
 bash "$script"

@@ -94,7 +94,7 @@ done
 unset FONTCONFIG_FILE
 
 # --- a DISPLAY holding an escape sequence is named with its control bytes as '?' ---
-nowhere=":$((200 + RANDOM % 50))"
+nowhere=$(unused_display)
 status=0
 DISPLAY="$nowhere"$'\e]2;owned\a\e[2J' timeout 5 "$ONIRKA" >"$WORK/stdout" 2>"$WORK/stderr" ||
   status=$?
