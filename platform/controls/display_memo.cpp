@@ -90,8 +90,7 @@ std::vector<std::string> TJvDisplayMemo::WrapText(std::string_view text, int wid
 
 void TJvDisplayMemo::SetText(const std::string& text) {
   // The program sets the shown description again on every click; the view must not jump.
-  if (text_ == text) return;
-  text_ = text;
+  if (!StoreIfChanged(text_, text)) return;
   topLine_ = 0;
   scrollX_ = 0;
   caret_ = 0;
@@ -182,24 +181,17 @@ void TJvDisplayMemo::SetLines(const std::vector<std::string>& lines) {
 }
 
 void TJvDisplayMemo::SetWordWrap(bool wordWrap) {
-  if (wordWrap_ == wordWrap) return;
-  wordWrap_ = wordWrap;
+  if (!StoreIfChanged(wordWrap_, wordWrap)) return;
   scrollX_ = 0;
   LayoutChanged();
 }
 
 void TJvDisplayMemo::SetScrollBars(TScrollStyle scrollBars) {
-  if (scrollBars_ == scrollBars) return;
-  scrollBars_ = scrollBars;
-  SyncScrollBar();
-  Invalidate();
+  if (SetAndInvalidate(scrollBars_, scrollBars)) SyncScrollBar();
 }
 
 void TJvDisplayMemo::SetBorderStyle(TMemoBorderStyle style) {
-  if (borderStyle_ == style) return;
-  borderStyle_ = style;
-  SyncScrollBar();
-  Invalidate();
+  if (SetAndInvalidate(borderStyle_, style)) SyncScrollBar();
 }
 
 void TJvDisplayMemo::FontChanged() {

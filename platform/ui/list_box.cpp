@@ -145,8 +145,7 @@ void TListBox::AdjustItemHeight() {
 }
 
 void TListBox::SetBorderStyle(TListBorderStyle style) {
-  if (borderStyle_ == style) return;
-  borderStyle_ = style;
+  if (!StoreIfChanged(borderStyle_, style)) return;
   SetTopIndex(topIndex_);
   Changed();
 }
