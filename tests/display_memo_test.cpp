@@ -13,6 +13,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
 #include "platform/ui/list_box.h"
+#include "platform/ui/word_wrap.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -59,14 +60,14 @@ TEST(MemoWrap, BreaksAtBlanksLineBreaksAndInsideLongWords) {
       {"aaa bbb\r\nccc ddd", 4, {"aaa ", "bbb", "ccc ", "ddd"}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TJvDisplayMemo::WrapText(c.text, c.width, Advance, true), c.lines)
+    EXPECT_EQ(WrapText(c.text, c.width, Advance, true), c.lines)
         << "\"" << c.text << "\" at " << c.width;
   }
 }
 
 TEST(MemoWrap, WithoutWordWrapOnlyLineBreaksCount) {
-  EXPECT_EQ(TJvDisplayMemo::WrapText("aaa bbb ccc", 3, Advance, false), Lines{"aaa bbb ccc"});
-  EXPECT_EQ(TJvDisplayMemo::WrapText("a\rb\r\nc", 0, Advance, false), (Lines{"a", "b", "c"}));
+  EXPECT_EQ(WrapText("aaa bbb ccc", 3, Advance, false), Lines{"aaa bbb ccc"});
+  EXPECT_EQ(WrapText("a\rb\r\nc", 0, Advance, false), (Lines{"a", "b", "c"}));
 }
 
 constexpr int kLeft = 10;

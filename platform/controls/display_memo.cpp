@@ -7,85 +7,18 @@
 #include "platform/graphics/font_engine.h"
 #include "platform/ui/application.h"
 #include "platform/ui/popup_menu.h"
+#include "platform/ui/word_wrap.h"
 
 namespace {
 constexpr int kLeftMargin = 2;
 constexpr int kRightMargin = 2;
 constexpr int kWheelLines = 3;
-
-bool IsBlank(char ch) {
-  return ch == ' ' || ch == '\t';
-}
-
-void WrapParagraph(std::string_view p, int width, const std::function<int(unsigned char)>& advance,
-                   std::vector<std::string>& lines) {
-  auto measure = [&advance](char ch) { return advance(static_cast<unsigned char>(ch)); };
-  size_t lineStart = 0;
-  int lineWidth = 0;
-  size_t i = 0;
-  while (i < p.size()) {
-    if (IsBlank(p[i])) {
-      // Blanks always fit: at the end of a line they hang past the edge.
-      lineWidth += measure(p[i++]);
-      continue;
-    }
-    size_t wordEnd = i;
-    int wordWidth = 0;
-    while (wordEnd < p.size() && !IsBlank(p[wordEnd])) wordWidth += measure(p[wordEnd++]);
-    if (lineWidth + wordWidth <= width) {
-      lineWidth += wordWidth;
-      i = wordEnd;
-      continue;
-    }
-    if (i > lineStart) {
-      lines.emplace_back(p.substr(lineStart, i - lineStart));
-      lineStart = i;
-      lineWidth = 0;
-      continue;
-    }
-    // A word wider than the whole line: as much of it as fits, but never nothing.
-    size_t cut = i;
-    int cutWidth = 0;
-    while (cut < wordEnd && cutWidth + measure(p[cut]) <= width) cutWidth += measure(p[cut++]);
-    if (cut == i) cutWidth = measure(p[cut++]);
-    if (cut == wordEnd) {
-      // The whole word is on the line after all (a line narrower than one character): the line
-      // goes on, and whatever follows will not fit after it.
-      lineWidth = cutWidth;
-      i = cut;
-      continue;
-    }
-    lines.emplace_back(p.substr(lineStart, cut - lineStart));
-    lineStart = i = cut;
-    lineWidth = 0;
-  }
-  lines.emplace_back(p.substr(lineStart));
-}
 }  // namespace
 
 TJvDisplayMemo::TJvDisplayMemo(TComponent* owner) : TWinControl(owner), scrollBar_(*this) {
   SetBounds(0, 0, 185, 89);
   SetColor(clWindow);
   scrollBar_.OnScroll = [this](int line) { SetTopLine(line); };
-}
-
-std::vector<std::string> TJvDisplayMemo::WrapText(std::string_view text, int width,
-                                                  const std::function<int(unsigned char)>& advance,
-                                                  bool wordWrap) {
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  while (true) {
-    const size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
-    const std::string_view paragraph = text.substr(pos, end - pos);
-    if (wordWrap) {
-      WrapParagraph(paragraph, width, advance, lines);
-    } else {
-      lines.emplace_back(paragraph);
-    }
-    if (end == text.size()) break;
-    pos = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-  }
-  return lines;
 }
 
 void TJvDisplayMemo::SetText(const std::string& text) {
