@@ -147,11 +147,13 @@ void TJvDisplayMemo::Loaded() {
   SyncScrollBar();
 }
 
-TRect TJvDisplayMemo::TextRect() const {
+TRect TJvDisplayMemo::InnerRect() const {
   const int edge = borderStyle_ == bsMemoSingle ? TScrollBarPainter::kSunkenEdge : 0;
-  TRect r{edge, edge, std::max(edge, Width() - edge), std::max(edge, Height() - edge)};
-  if (ScrollBarShown()) r.Right = std::max(r.Left, r.Right - scrollBar_.Width());
-  return r;
+  return {edge, edge, std::max(edge, Width() - edge), std::max(edge, Height() - edge)};
+}
+
+TRect TJvDisplayMemo::TextRect() const {
+  return scrollBar_.ContentRect(InnerRect(), ScrollBarShown());
 }
 
 int TJvDisplayMemo::WrapWidth() const {
@@ -220,10 +222,7 @@ void TJvDisplayMemo::ScrollSideways(int columns) {
 void TJvDisplayMemo::SyncScrollBar() {
   // The bar's range is counted in lines, which are measured in the font.
   if (TFontFace::Deferred()) return;
-  const TRect text = TextRect();
-  const int edge = text.Top;
-  scrollBar_.SetBounds({text.Right, edge, text.Right + scrollBar_.Width(), Height() - edge});
-  scrollBar_.SetParams(LineCount(), PageLines(), topLine_);
+  scrollBar_.Place(InnerRect(), LineCount(), PageLines(), topLine_);
 }
 
 void TJvDisplayMemo::Paint(TCanvas& canvas) {
@@ -257,18 +256,12 @@ void TJvDisplayMemo::MouseDown(TMouseButton button, TShiftState shift, int x, in
 }
 
 void TJvDisplayMemo::MouseMove(TShiftState shift, int x, int y) {
-  if (scrollBar_.Tracking()) {
-    scrollBar_.MouseMove(x, y);
-    return;
-  }
+  if (scrollBar_.MouseMove(x, y)) return;
   TWinControl::MouseMove(shift, x, y);
 }
 
 void TJvDisplayMemo::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
-  if (button == mbLeft && scrollBar_.Tracking()) {
-    scrollBar_.MouseUp();
-    return;
-  }
+  if (button == mbLeft && scrollBar_.MouseUp()) return;
   if (button == mbRight && popupMenu_ != nullptr && ClientRect().Contains(x, y))
     popupMenu_->Popup(*this, x, y);
   TWinControl::MouseUp(button, shift, x, y);

@@ -78,6 +78,7 @@ class TJvDisplayMemo : public TWinControl {
 
  private:
   bool ScrollBarShown() const { return scrollBars_ == ssVertical || scrollBars_ == ssBoth; }
+  TRect InnerRect() const;
   TRect TextRect() const;
   int WrapWidth() const;
   int LineHeight();
