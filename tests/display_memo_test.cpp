@@ -344,4 +344,30 @@ TEST_F(DisplayMemo, WheelAndScrollBarScroll) {
   EXPECT_EQ(memo->Text(), LongText());
 }
 
+// The list and the pane host their bar alike: where the pane is narrower than its bar and
+// frame, the bar is squeezed inside the frame, as in the list, rather than painted over it.
+TEST_F(DisplayMemo, ANarrowPaneKeepsItsBarInsideTheFrameAsTheListDoes) {
+  constexpr int kNarrow = 15;
+  constexpr int kTall = 60;
+  memo->SetBorderStyle(bsMemoSingle);
+  memo->SetBounds(kLeft, kTop, kNarrow, kTall);
+  memo->SetText(LongText());
+  other->SetBorderStyle(bsListSingle);
+  other->SetBounds(kLeft + 40, kTop, kNarrow, kTall);
+  for (int i = 0; i < 50; ++i) other->AddItem("item");
+  Run();
+  ASSERT_TRUE(other->ScrollBarVisible());
+  // The frame's right and bottom edges, two pixels thick, are the same in both.
+  for (int y = kTop; y < kTop + kTall; ++y) {
+    for (int x = kNarrow - 2; x < kNarrow; ++x) {
+      EXPECT_EQ(Pixel(kLeft + x, y), Pixel(kLeft + 40 + x, y)) << x << "," << y - kTop;
+    }
+  }
+  for (int x = 0; x < kNarrow; ++x) {
+    for (int y = kTall - 2; y < kTall; ++y) {
+      EXPECT_EQ(Pixel(kLeft + x, kTop + y), Pixel(kLeft + 40 + x, kTop + y)) << x << "," << y;
+    }
+  }
+}
+
 }  // namespace
