@@ -13,6 +13,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
 #include "platform/ui/list_box.h"
+#include "platform/ui/word_wrap.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -59,14 +60,14 @@ TEST(MemoWrap, BreaksAtBlanksLineBreaksAndInsideLongWords) {
       {"aaa bbb\r\nccc ddd", 4, {"aaa ", "bbb", "ccc ", "ddd"}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TJvDisplayMemo::WrapText(c.text, c.width, Advance, true), c.lines)
+    EXPECT_EQ(WrapText(c.text, c.width, Advance, true), c.lines)
         << "\"" << c.text << "\" at " << c.width;
   }
 }
 
 TEST(MemoWrap, WithoutWordWrapOnlyLineBreaksCount) {
-  EXPECT_EQ(TJvDisplayMemo::WrapText("aaa bbb ccc", 3, Advance, false), Lines{"aaa bbb ccc"});
-  EXPECT_EQ(TJvDisplayMemo::WrapText("a\rb\r\nc", 0, Advance, false), (Lines{"a", "b", "c"}));
+  EXPECT_EQ(WrapText("aaa bbb ccc", 3, Advance, false), Lines{"aaa bbb ccc"});
+  EXPECT_EQ(WrapText("a\rb\r\nc", 0, Advance, false), (Lines{"a", "b", "c"}));
 }
 
 constexpr int kLeft = 10;
@@ -341,6 +342,32 @@ TEST_F(DisplayMemo, WheelAndScrollBarScroll) {
   Send(TInputEvent::MouseUp, BarX(), kTop + kHeight + 100);
   EXPECT_EQ(memo->TopLine(), MaxTop());
   EXPECT_EQ(memo->Text(), LongText());
+}
+
+// The list and the pane host their bar alike: where the pane is narrower than its bar and
+// frame, the bar is squeezed inside the frame, as in the list, rather than painted over it.
+TEST_F(DisplayMemo, ANarrowPaneKeepsItsBarInsideTheFrameAsTheListDoes) {
+  constexpr int kNarrow = 15;
+  constexpr int kTall = 60;
+  memo->SetBorderStyle(bsMemoSingle);
+  memo->SetBounds(kLeft, kTop, kNarrow, kTall);
+  memo->SetText(LongText());
+  other->SetBorderStyle(bsListSingle);
+  other->SetBounds(kLeft + 40, kTop, kNarrow, kTall);
+  for (int i = 0; i < 50; ++i) other->AddItem("item");
+  Run();
+  ASSERT_TRUE(other->ScrollBarVisible());
+  // The frame's right and bottom edges, two pixels thick, are the same in both.
+  for (int y = kTop; y < kTop + kTall; ++y) {
+    for (int x = kNarrow - 2; x < kNarrow; ++x) {
+      EXPECT_EQ(Pixel(kLeft + x, y), Pixel(kLeft + 40 + x, y)) << x << "," << y - kTop;
+    }
+  }
+  for (int x = 0; x < kNarrow; ++x) {
+    for (int y = kTall - 2; y < kTall; ++y) {
+      EXPECT_EQ(Pixel(kLeft + x, kTop + y), Pixel(kLeft + 40 + x, kTop + y)) << x << "," << y;
+    }
+  }
 }
 
 }  // namespace

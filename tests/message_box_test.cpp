@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/ui/application.h"
+#include "platform/ui/word_wrap.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -58,3 +60,44 @@ INSTANTIATE_TEST_SUITE_P(
                 Lines(200) + std::string(3000, 'x') + " " + std::string(3000, 'y'),
                 {320, 240}}),
     [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+
+// The box wraps as the description pane does, but it shows a message, not a text as typed: runs
+// of white space are one blank, none shows at a line's ends, and only LF breaks a line.
+TEST(MessageWrap, CollapsesBlanksAndBreaksAtLfOnly) {
+  using Lines = std::vector<std::string>;
+  // 'W' three units wide, every other character one.
+  auto advance = [](unsigned char ch) { return ch == 'W' ? 3 : 1; };
+  struct Case {
+    const char* text;
+    int width;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"", 5, {""}},
+      {"\n", 5, {""}},
+      {"a\n", 5, {"a"}},
+      {"a\n\nb", 5, {"a", "", "b"}},
+      {"   ", 5, {""}},
+      {"aaa bbb", 7, {"aaa bbb"}},
+      {"aaa bbb", 6, {"aaa", "bbb"}},
+      {"aaa bbb", 3, {"aaa", "bbb"}},
+      {"  aaa   bbb  ", 7, {"aaa bbb"}},
+      {"aa\tbb\vcc\fdd\r", 5, {"aa bb", "cc dd"}},
+      {"a\r\nb", 5, {"a", "b"}},
+      {"aaa bbb\nccc ddd", 4, {"aaa", "bbb", "ccc", "ddd"}},
+      // A word longer than the line breaks where it stops fitting.
+      {"abcdefgh", 3, {"abc", "def", "gh"}},
+      {"ab abcdefgh", 4, {"ab", "abcd", "efgh"}},
+      {"ab cdefgh ij", 4, {"ab", "cdef", "gh", "ij"}},
+      {"WW a", 6, {"WW", "a"}},
+      {"WWW", 7, {"WW", "W"}},
+      // Narrower than one character: one character a line.
+      {"W", 1, {"W"}},
+      {"W a", 1, {"W", "a"}},
+      {"abc", 0, {"a", "b", "c"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WrapMessage(c.text, c.width, advance), c.lines)
+        << "\"" << c.text << "\" at " << c.width;
+  }
+}

@@ -40,40 +40,30 @@ TScrollingText::~TScrollingText() {
 }
 
 void TScrollingText::SetText(const std::string& text) {
-  if (text_ == text) return;
-  text_ = text;
-  RebuildBitmaps();
+  if (StoreIfChanged(text_, text)) RebuildBitmaps();
 }
 
 void TScrollingText::SetSpeed(int32_t speed) {
-  if (speed_ == speed) return;
-  speed_ = speed;
+  if (!StoreIfChanged(speed_, speed)) return;
   // The timer's period is unsigned: -1 would become a period of seven weeks and look like a hang
   // that fires once in a while. A negative period means no period at all, as 0 does.
   scrollTimer_->SetInterval(static_cast<uint32_t>(std::max(speed, 0)));
 }
 
 void TScrollingText::SetBackgroundColor(TColor color) {
-  if (backgroundColor_ == color) return;
-  backgroundColor_ = color;
-  RebuildBitmaps();
+  if (StoreIfChanged(backgroundColor_, color)) RebuildBitmaps();
 }
 
 void TScrollingText::SetEdgeFadeWidth(int32_t width) {
-  if (edgeFadeWidth_ == width) return;
-  edgeFadeWidth_ = width;
-  RebuildBitmaps();
+  if (StoreIfChanged(edgeFadeWidth_, width)) RebuildBitmaps();
 }
 
 void TScrollingText::SetLayout(TTextLayout layout) {
-  if (layout_ == layout) return;
-  layout_ = layout;
-  RebuildBitmaps();
+  if (StoreIfChanged(layout_, layout)) RebuildBitmaps();
 }
 
 void TScrollingText::SetTextDirection(TTextDirection direction) {
-  if (textDirection_ == direction) return;
-  textDirection_ = direction;
+  if (!StoreIfChanged(textDirection_, direction)) return;
   // Measured against the strip as it is now, before the rebuild below.
   ResetScrollOffset();
   RebuildBitmaps();

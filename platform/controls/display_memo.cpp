@@ -9,60 +9,12 @@
 #include "platform/ui/design.h"
 #include "platform/ui/design_values.h"
 #include "platform/ui/popup_menu.h"
+#include "platform/ui/word_wrap.h"
 
 namespace {
 constexpr int kLeftMargin = 2;
 constexpr int kRightMargin = 2;
 constexpr int kWheelLines = 3;
-
-bool IsBlank(char ch) {
-  return ch == ' ' || ch == '\t';
-}
-
-void WrapParagraph(std::string_view p, int width, const std::function<int(unsigned char)>& advance,
-                   std::vector<std::string>& lines) {
-  auto measure = [&advance](char ch) { return advance(static_cast<unsigned char>(ch)); };
-  size_t lineStart = 0;
-  int lineWidth = 0;
-  size_t i = 0;
-  while (i < p.size()) {
-    if (IsBlank(p[i])) {
-      // Blanks always fit: at the end of a line they hang past the edge.
-      lineWidth += measure(p[i++]);
-      continue;
-    }
-    size_t wordEnd = i;
-    int wordWidth = 0;
-    while (wordEnd < p.size() && !IsBlank(p[wordEnd])) wordWidth += measure(p[wordEnd++]);
-    if (lineWidth + wordWidth <= width) {
-      lineWidth += wordWidth;
-      i = wordEnd;
-      continue;
-    }
-    if (i > lineStart) {
-      lines.emplace_back(p.substr(lineStart, i - lineStart));
-      lineStart = i;
-      lineWidth = 0;
-      continue;
-    }
-    // A word wider than the whole line: as much of it as fits, but never nothing.
-    size_t cut = i;
-    int cutWidth = 0;
-    while (cut < wordEnd && cutWidth + measure(p[cut]) <= width) cutWidth += measure(p[cut++]);
-    if (cut == i) cutWidth = measure(p[cut++]);
-    if (cut == wordEnd) {
-      // The whole word is on the line after all (a line narrower than one character): the line
-      // goes on, and whatever follows will not fit after it.
-      lineWidth = cutWidth;
-      i = cut;
-      continue;
-    }
-    lines.emplace_back(p.substr(lineStart, cut - lineStart));
-    lineStart = i = cut;
-    lineWidth = 0;
-  }
-  lines.emplace_back(p.substr(lineStart));
-}
 }  // namespace
 
 TJvDisplayMemo::TJvDisplayMemo(TComponent* owner) : TWinControl(owner), scrollBar_(*this) {
@@ -71,29 +23,9 @@ TJvDisplayMemo::TJvDisplayMemo(TComponent* owner) : TWinControl(owner), scrollBa
   scrollBar_.OnScroll = [this](int line) { SetTopLine(line); };
 }
 
-std::vector<std::string> TJvDisplayMemo::WrapText(std::string_view text, int width,
-                                                  const std::function<int(unsigned char)>& advance,
-                                                  bool wordWrap) {
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  while (true) {
-    const size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
-    const std::string_view paragraph = text.substr(pos, end - pos);
-    if (wordWrap) {
-      WrapParagraph(paragraph, width, advance, lines);
-    } else {
-      lines.emplace_back(paragraph);
-    }
-    if (end == text.size()) break;
-    pos = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-  }
-  return lines;
-}
-
 void TJvDisplayMemo::SetText(const std::string& text) {
   // The program sets the shown description again on every click; the view must not jump.
-  if (text_ == text) return;
-  text_ = text;
+  if (!StoreIfChanged(text_, text)) return;
   topLine_ = 0;
   scrollX_ = 0;
   caret_ = 0;
@@ -184,24 +116,17 @@ void TJvDisplayMemo::SetLines(const std::vector<std::string>& lines) {
 }
 
 void TJvDisplayMemo::SetWordWrap(bool wordWrap) {
-  if (wordWrap_ == wordWrap) return;
-  wordWrap_ = wordWrap;
+  if (!StoreIfChanged(wordWrap_, wordWrap)) return;
   scrollX_ = 0;
   LayoutChanged();
 }
 
 void TJvDisplayMemo::SetScrollBars(TScrollStyle scrollBars) {
-  if (scrollBars_ == scrollBars) return;
-  scrollBars_ = scrollBars;
-  SyncScrollBar();
-  Invalidate();
+  if (SetAndInvalidate(scrollBars_, scrollBars)) SyncScrollBar();
 }
 
 void TJvDisplayMemo::SetBorderStyle(TMemoBorderStyle style) {
-  if (borderStyle_ == style) return;
-  borderStyle_ = style;
-  SyncScrollBar();
-  Invalidate();
+  if (SetAndInvalidate(borderStyle_, style)) SyncScrollBar();
 }
 
 void TJvDisplayMemo::FontChanged() {
@@ -224,11 +149,13 @@ void TJvDisplayMemo::Loaded() {
   SyncScrollBar();
 }
 
-TRect TJvDisplayMemo::TextRect() const {
+TRect TJvDisplayMemo::InnerRect() const {
   const int edge = borderStyle_ == bsMemoSingle ? TScrollBarPainter::kSunkenEdge : 0;
-  TRect r{edge, edge, std::max(edge, Width() - edge), std::max(edge, Height() - edge)};
-  if (ScrollBarShown()) r.Right = std::max(r.Left, r.Right - scrollBar_.Width());
-  return r;
+  return {edge, edge, std::max(edge, Width() - edge), std::max(edge, Height() - edge)};
+}
+
+TRect TJvDisplayMemo::TextRect() const {
+  return scrollBar_.ContentRect(InnerRect(), ScrollBarShown());
 }
 
 int TJvDisplayMemo::WrapWidth() const {
@@ -297,10 +224,7 @@ void TJvDisplayMemo::ScrollSideways(int columns) {
 void TJvDisplayMemo::SyncScrollBar() {
   // The bar's range is counted in lines, which are measured in the font.
   if (TFontFace::Deferred()) return;
-  const TRect text = TextRect();
-  const int edge = text.Top;
-  scrollBar_.SetBounds({text.Right, edge, text.Right + scrollBar_.Width(), Height() - edge});
-  scrollBar_.SetParams(LineCount(), PageLines(), topLine_);
+  scrollBar_.Place(InnerRect(), LineCount(), PageLines(), topLine_);
 }
 
 void TJvDisplayMemo::Paint(TCanvas& canvas) {
@@ -334,18 +258,12 @@ void TJvDisplayMemo::MouseDown(TMouseButton button, TShiftState shift, int x, in
 }
 
 void TJvDisplayMemo::MouseMove(TShiftState shift, int x, int y) {
-  if (scrollBar_.Tracking()) {
-    scrollBar_.MouseMove(x, y);
-    return;
-  }
+  if (scrollBar_.MouseMove(x, y)) return;
   TWinControl::MouseMove(shift, x, y);
 }
 
 void TJvDisplayMemo::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
-  if (button == mbLeft && scrollBar_.Tracking()) {
-    scrollBar_.MouseUp();
-    return;
-  }
+  if (button == mbLeft && scrollBar_.MouseUp()) return;
   if (button == mbRight && popupMenu_ != nullptr && ClientRect().Contains(x, y))
     popupMenu_->Popup(*this, x, y);
   TWinControl::MouseUp(button, shift, x, y);

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/ui/scroll_bar.h"
@@ -53,13 +51,6 @@ class TJvDisplayMemo : public TWinControl {
   // How many lines show whole.
   int PageLines();
 
-  // The text broken into the lines it shows as: at every line break, and with word wrap also
-  // where the next word would cross `width`. Words break at blanks, a word longer than the width
-  // breaks inside it, and blanks at the end of a line hang past the width instead of wrapping.
-  static std::vector<std::string> WrapText(std::string_view text, int width,
-                                           const std::function<int(unsigned char)>& advance,
-                                           bool wordWrap);
-
   bool AcceptsFocus() const override { return true; }
   TAccessibleRole AccessibleRole() const override { return TAccessibleRole::Text; }
   // The text with its line breaks as single LFs.
@@ -91,6 +82,7 @@ class TJvDisplayMemo : public TWinControl {
 
  private:
   bool ScrollBarShown() const { return scrollBars_ == ssVertical || scrollBars_ == ssBoth; }
+  TRect InnerRect() const;
   TRect TextRect() const;
   int WrapWidth() const;
   int LineHeight();

@@ -66,24 +66,6 @@ void TFlatEdit::SetCharCase(TEditCharCase charCase) {
   if (buffer_.SetCharCase(charCase)) Invalidate();
 }
 
-void TFlatEdit::SetColorFocused(TColor c) {
-  if (colorFocused_ == c) return;
-  colorFocused_ = c;
-  Invalidate();
-}
-
-void TFlatEdit::SetColorBorder(TColor c) {
-  if (colorBorder_ == c) return;
-  colorBorder_ = c;
-  Invalidate();
-}
-
-void TFlatEdit::SetColorFlat(TColor c) {
-  if (colorFlat_ == c) return;
-  colorFlat_ = c;
-  Invalidate();
-}
-
 TColor TFlatEdit::FillColor() const {
   return ShowsFocus() || hovered_ ? colorFocused_ : colorFlat_;
 }

@@ -30,11 +30,11 @@ class TFlatEdit : public TWinControl {
   TEditCharCase CharCase() const { return buffer_.CharCase(); }
   void SetCharCase(TEditCharCase charCase);
   TColor ColorFocused() const { return colorFocused_; }
-  void SetColorFocused(TColor c);
+  void SetColorFocused(TColor c) { SetAndInvalidate(colorFocused_, c); }
   TColor ColorBorder() const { return colorBorder_; }
-  void SetColorBorder(TColor c);
+  void SetColorBorder(TColor c) { SetAndInvalidate(colorBorder_, c); }
   TColor ColorFlat() const { return colorFlat_; }
-  void SetColorFlat(TColor c);
+  void SetColorFlat(TColor c) { SetAndInvalidate(colorFlat_, c); }
 
   // The selection runs from the anchor to the caret; either may be the larger. Positions count
   // characters from 0 to the text's length.

@@ -39,12 +39,6 @@ TFlatSpeedButton::~TFlatSpeedButton() {
   }
 }
 
-void TFlatSpeedButton::SetColorField(TColor& field, TColor value) {
-  if (field == value) return;
-  field = value;
-  Invalidate();
-}
-
 void TFlatSpeedButton::SetHover(bool hover) {
   if (mouseInControl_ == hover) return;
   mouseInControl_ = hover;

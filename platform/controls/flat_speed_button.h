@@ -19,15 +19,15 @@ class TFlatSpeedButton : public TGraphicControl {
   ~TFlatSpeedButton() override;
 
   TColor ColorFocused() const { return colorFocused_; }
-  void SetColorFocused(TColor c) { SetColorField(colorFocused_, c); }
+  void SetColorFocused(TColor c) { SetAndInvalidate(colorFocused_, c); }
   TColor ColorDown() const { return colorDown_; }
-  void SetColorDown(TColor c) { SetColorField(colorDown_, c); }
+  void SetColorDown(TColor c) { SetAndInvalidate(colorDown_, c); }
   TColor ColorBorder() const { return colorBorder_; }
-  void SetColorBorder(TColor c) { SetColorField(colorBorder_, c); }
+  void SetColorBorder(TColor c) { SetAndInvalidate(colorBorder_, c); }
   TColor ColorShadow() const { return colorShadow_; }
-  void SetColorShadow(TColor c) { SetColorField(colorShadow_, c); }
+  void SetColorShadow(TColor c) { SetAndInvalidate(colorShadow_, c); }
   TColor ColorHighLight() const { return colorHighLight_; }
-  void SetColorHighLight(TColor c) { SetColorField(colorHighLight_, c); }
+  void SetColorHighLight(TColor c) { SetAndInvalidate(colorHighLight_, c); }
 
   bool MouseInControl() const { return mouseInControl_; }
   bool Pressed() const { return pressed_ && pointerInside_; }
@@ -47,7 +47,6 @@ class TFlatSpeedButton : public TGraphicControl {
   void VisibleChanged() override;
 
  private:
-  void SetColorField(TColor& field, TColor value);
   void SetHover(bool hover);
 
   TColor colorFocused_ = clWhite;

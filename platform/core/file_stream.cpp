@@ -9,6 +9,7 @@
 #include <map>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/positioned_io.h"
 
 namespace {
 
@@ -178,28 +179,14 @@ TFileStream::~TFileStream() {
 }
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {
-  int64_t done = 0;
-  while (done < count) {
-    const ssize_t n = pread(fd_, static_cast<char*>(buffer) + done,
-                            static_cast<size_t>(count - done), position_ + done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
+  const int64_t done = ReadAt(fd_, buffer, count, position_);
   position_ += done;
   return done;
 }
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
   if (mode_ != fmCreate) return 0;
-  int64_t done = 0;
-  while (done < count) {
-    const ssize_t n = pwrite(fd_, static_cast<const char*>(buffer) + done,
-                             static_cast<size_t>(count - done), position_ + done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
+  const int64_t done = WriteAt(fd_, buffer, count, position_);
   position_ += done;
   return done;
 }

@@ -26,20 +26,12 @@ void ErrorExit(j_common_ptr cinfo) {
 
 void IgnoreMessage(j_common_ptr, int) {}
 
-struct HeaderInfo {
-  int width = 0;
-  int height = 0;
-  bool grayscale = false;
-  bool progressive = false;
-};
-
-void AttachSource(jpeg_decompress_struct& cinfo, const std::string& data) {
-  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.data()),
-               static_cast<unsigned long>(data.size()));
-}
-
-// Returns 0, or the decoder's message number on failure.
-int ParseHeader(const std::string& data, HeaderInfo& info) {
+// libjpeg reports a fault through error_exit, which must not return: ours jumps back here, where
+// the decoder is destroyed and its message number handed back (0 when all went well). `work`
+// runs with the header read; `onFault` sees the decoder as the fault left it. The jump crosses
+// `work`'s frame, so nothing in it may need destroying.
+template <typename Work, typename OnFault>
+int Decompress(const std::string& data, Work work, OnFault onFault) {
   jpeg_decompress_struct cinfo{};
   ErrorManager err{};
   cinfo.err = jpeg_std_error(&err.base);
@@ -47,18 +39,37 @@ int ParseHeader(const std::string& data, HeaderInfo& info) {
   err.base.emit_message = IgnoreMessage;
   if (setjmp(err.jump) != 0) {
     const int code = err.base.msg_code;
+    onFault(cinfo);
     jpeg_destroy_decompress(&cinfo);
     return code;
   }
   jpeg_create_decompress(&cinfo);
-  AttachSource(cinfo, data);
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.data()),
+               static_cast<unsigned long>(data.size()));
   jpeg_read_header(&cinfo, TRUE);
-  info.width = static_cast<int>(cinfo.image_width);
-  info.height = static_cast<int>(cinfo.image_height);
-  info.grayscale = cinfo.jpeg_color_space == JCS_GRAYSCALE;
-  info.progressive = cinfo.progressive_mode != 0;
+  work(cinfo);
   jpeg_destroy_decompress(&cinfo);
   return 0;
+}
+
+struct HeaderInfo {
+  int width = 0;
+  int height = 0;
+  bool grayscale = false;
+  bool progressive = false;
+};
+
+// Returns 0, or the decoder's message number on failure.
+int ParseHeader(const std::string& data, HeaderInfo& info) {
+  return Decompress(
+      data,
+      [&info](jpeg_decompress_struct& cinfo) {
+        info.width = static_cast<int>(cinfo.image_width);
+        info.height = static_cast<int>(cinfo.image_height);
+        info.grayscale = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+        info.progressive = cinfo.progressive_mode != 0;
+      },
+      [](jpeg_decompress_struct&) {});
 }
 
 // The decoder writes each pixel as a native word with a pad byte; the bitmap's pixels have none.
@@ -70,45 +81,36 @@ void ClearPad(TPixel* row, int width) {
 // reached stay as they are. Decoding stops after the last row wanted: the rows before it come out
 // exactly as in a whole decoding. Returns 0 or the decoder's message number.
 int DecodeInto(const std::string& data, TBitmap& target) {
-  jpeg_decompress_struct cinfo{};
-  ErrorManager err{};
-  cinfo.err = jpeg_std_error(&err.base);
-  err.base.error_exit = ErrorExit;
-  err.base.emit_message = IgnoreMessage;
-  // Whole rows when only their left part is kept. Declared before the jump is set, so that a
-  // jump back never skips its construction.
+  // Whole rows when only their left part is kept. Made out here: a jump out of the decoding
+  // would skip its destruction.
   std::vector<TPixel> wide;
-  if (setjmp(err.jump) != 0) {
-    const int code = err.base.msg_code;
+  auto decode = [&target, &wide](jpeg_decompress_struct& cinfo) {
+    cinfo.dct_method = JDCT_FLOAT;
+    cinfo.do_block_smoothing = TRUE;
+    cinfo.do_fancy_upsampling = TRUE;
+    cinfo.out_color_space =
+        std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    jpeg_start_decompress(&cinfo);
+    const int width = target.Width();
+    const auto rows = static_cast<JDIMENSION>(target.Height());
+    if (cinfo.output_width > static_cast<JDIMENSION>(width)) wide.resize(cinfo.output_width);
+    while (cinfo.output_scanline < rows && cinfo.output_scanline < cinfo.output_height) {
+      TPixel* row = target.Pixels() + static_cast<size_t>(cinfo.output_scanline) * width;
+      JSAMPROW into[1] = {reinterpret_cast<JSAMPROW>(wide.empty() ? row : wide.data())};
+      jpeg_read_scanlines(&cinfo, into, 1);
+      if (!wide.empty()) std::copy_n(wide.data(), width, row);
+      ClearPad(row, width);
+    }
+    // Only a whole decoding reads on to the end of the data, where it may still find a fault.
+    if (cinfo.output_scanline == cinfo.output_height) jpeg_finish_decompress(&cinfo);
+  };
+  auto clearRowInProgress = [&target](jpeg_decompress_struct& cinfo) {
     // The row being written may have been left part done.
     const int y = static_cast<int>(cinfo.output_scanline);
     if (y < target.Height())
       ClearPad(target.Pixels() + static_cast<size_t>(y) * target.Width(), target.Width());
-    jpeg_destroy_decompress(&cinfo);
-    return code;
-  }
-  jpeg_create_decompress(&cinfo);
-  AttachSource(cinfo, data);
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.dct_method = JDCT_FLOAT;
-  cinfo.do_block_smoothing = TRUE;
-  cinfo.do_fancy_upsampling = TRUE;
-  cinfo.out_color_space = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
-  jpeg_start_decompress(&cinfo);
-  const int width = target.Width();
-  const auto rows = static_cast<JDIMENSION>(target.Height());
-  if (cinfo.output_width > static_cast<JDIMENSION>(width)) wide.resize(cinfo.output_width);
-  while (cinfo.output_scanline < rows && cinfo.output_scanline < cinfo.output_height) {
-    TPixel* row = target.Pixels() + static_cast<size_t>(cinfo.output_scanline) * width;
-    JSAMPROW into[1] = {reinterpret_cast<JSAMPROW>(wide.empty() ? row : wide.data())};
-    jpeg_read_scanlines(&cinfo, into, 1);
-    if (!wide.empty()) std::copy_n(wide.data(), width, row);
-    ClearPad(row, width);
-  }
-  // Only a whole decoding reads on to the end of the data, where it may still find a fault.
-  if (cinfo.output_scanline == cinfo.output_height) jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return 0;
+  };
+  return Decompress(data, decode, clearRowInProgress);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/ui/events.h"
@@ -23,6 +24,16 @@ class TComponent : public TObject {
   bool Loading() const { return loading_; }
   void SetLoading(bool loading) { loading_ = loading; }
   virtual void Loaded() { loading_ = false; }
+
+ protected:
+  // A property setter does nothing when the value is unchanged: this stores a new value and
+  // answers whether it was new, so that only a change has effects.
+  template <typename T>
+  static bool StoreIfChanged(T& field, const std::type_identity_t<T>& value) {
+    if (field == value) return false;
+    field = value;
+    return true;
+  }
 
  private:
   void RemoveComponent(TComponent* component);

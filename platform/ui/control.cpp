@@ -61,9 +61,7 @@ void TControl::SetVisible(bool visible) {
 }
 
 void TControl::SetEnabled(bool enabled) {
-  if (enabled_ == enabled) return;
-  enabled_ = enabled;
-  Invalidate();
+  SetAndInvalidate(enabled_, enabled);
 }
 
 bool TControl::Showing() const {
@@ -74,21 +72,15 @@ bool TControl::Showing() const {
 }
 
 void TControl::SetColor(TColor color) {
-  if (color_ == color) return;
-  color_ = color;
-  Invalidate();
+  SetAndInvalidate(color_, color);
 }
 
 void TControl::SetCaption(const std::string& caption) {
-  if (caption_ == caption) return;
-  caption_ = caption;
-  Invalidate();
+  SetAndInvalidate(caption_, caption);
 }
 
 void TControl::SetParentFont(bool parentFont) {
-  if (parentFont_ == parentFont) return;
-  parentFont_ = parentFont;
-  if (parentFont_) ParentFontChanged();
+  if (StoreIfChanged(parentFont_, parentFont) && parentFont_) ParentFontChanged();
 }
 
 void TControl::ParentFontChanged() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -129,6 +130,15 @@ class TControl : public TComponent {
   virtual void FontChanged();
   virtual void Resize();
   virtual void VisibleChanged() {}
+
+  // The common property setter: stores a new value and repaints; answers whether the value was
+  // new, for a setter with more to do on a change.
+  template <typename T>
+  bool SetAndInvalidate(T& field, const std::type_identity_t<T>& value) {
+    if (!StoreIfChanged(field, value)) return false;
+    Invalidate();
+    return true;
+  }
 
  private:
   TWinControl* parent_ = nullptr;

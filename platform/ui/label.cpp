@@ -9,15 +9,11 @@ TLabel::TLabel(TComponent* owner) : TGraphicControl(owner) {
 }
 
 void TLabel::SetTransparent(bool transparent) {
-  if (transparent_ == transparent) return;
-  transparent_ = transparent;
-  Invalidate();
+  SetAndInvalidate(transparent_, transparent);
 }
 
 void TLabel::SetAutoSize(bool autoSize) {
-  if (autoSize_ == autoSize) return;
-  autoSize_ = autoSize;
-  AdjustBounds();
+  if (StoreIfChanged(autoSize_, autoSize)) AdjustBounds();
 }
 
 void TLabel::Loaded() {

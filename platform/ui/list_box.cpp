@@ -62,9 +62,7 @@ TRect TListBox::InnerRect() const {
 }
 
 TRect TListBox::RowsRect() const {
-  TRect r = InnerRect();
-  if (ScrollBarVisible()) r.Right = std::max(r.Left, r.Right - scrollBar_.Width());
-  return r;
+  return scrollBar_.ContentRect(InnerRect(), ScrollBarVisible());
 }
 
 TRect TListBox::RowRect(int index) const {
@@ -98,10 +96,7 @@ int TListBox::ItemAtPos(int x, int y) const {
 }
 
 void TListBox::SyncScrollBar() {
-  const TRect inner = InnerRect();
-  scrollBar_.SetBounds({std::max(inner.Left, inner.Right - scrollBar_.Width()), inner.Top,
-                        inner.Right, inner.Bottom});
-  scrollBar_.SetParams(ItemCount(), PageRows(), topIndex_);
+  scrollBar_.Place(InnerRect(), ItemCount(), PageRows(), topIndex_);
 }
 
 void TListBox::SetItemIndex(int index) {
@@ -147,8 +142,7 @@ void TListBox::AdjustItemHeight() {
 }
 
 void TListBox::SetBorderStyle(TListBorderStyle style) {
-  if (borderStyle_ == style) return;
-  borderStyle_ = style;
+  if (!StoreIfChanged(borderStyle_, style)) return;
   SetTopIndex(topIndex_);
   Changed();
 }
@@ -274,19 +268,13 @@ void TListBox::DragSelect(int y) {
 }
 
 void TListBox::MouseMove(TShiftState shift, int x, int y) {
-  if (scrollBar_.Tracking()) {
-    scrollBar_.MouseMove(x, y);
-    return;
-  }
+  if (scrollBar_.MouseMove(x, y)) return;
   if (selecting_ && (shift & ssLeft) != 0) DragSelect(y);
   TWinControl::MouseMove(shift, x, y);
 }
 
 void TListBox::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
-  if (button == mbLeft && scrollBar_.Tracking()) {
-    scrollBar_.MouseUp();
-    return;
-  }
+  if (button == mbLeft && scrollBar_.MouseUp()) return;
   if (button == mbLeft) selecting_ = false;
   TWinControl::MouseUp(button, shift, x, y);
 }

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sstream>
 #include <vector>
 
 #include "platform/core/cp1250.h"
+#include "platform/graphics/font_engine.h"
+#include "platform/ui/word_wrap.h"
 
 namespace {
 constexpr int kMargin = 12;
@@ -23,44 +24,6 @@ TFont DialogFont() {
   font.SetHeight(-11);
   font.SetColor(clBtnText);
   return font;
-}
-
-// Puts as much of a word as fits on one line, the rest on the lines after: a path of thousands of
-// characters has no blank to break at.
-void BreakLongWord(TCanvas& canvas, const std::string& word, int maxWidth,
-                   std::vector<std::string>& lines, std::string& line) {
-  for (const char c : word) {
-    if (!line.empty() && canvas.TextWidth(line + c) > maxWidth) {
-      lines.push_back(line);
-      line.clear();
-    }
-    line += c;
-  }
-}
-
-// Breaks the message at its own line breaks and where it would grow wider than the box.
-std::vector<std::string> WrapLines(TCanvas& canvas, const std::string& text, int maxWidth) {
-  std::vector<std::string> lines;
-  std::istringstream paragraphs(text);
-  std::string paragraph;
-  while (std::getline(paragraphs, paragraph)) {
-    std::string line;
-    std::istringstream words(paragraph);
-    std::string word;
-    while (words >> word) {
-      const std::string candidate = line.empty() ? word : line + " " + word;
-      if (canvas.TextWidth(candidate) <= maxWidth) {
-        line = candidate;
-        continue;
-      }
-      if (!line.empty()) lines.push_back(line);
-      line.clear();
-      BreakLongWord(canvas, word, maxWidth, lines, line);
-    }
-    lines.push_back(line);
-  }
-  if (lines.empty()) lines.emplace_back();
-  return lines;
 }
 
 // A message taller than the screen is cut, its last shown line ending in an ellipsis.
@@ -135,7 +98,9 @@ TMessageBox::TMessageBox(TBackend& backend, const std::string& title, const std:
 }
 
 std::vector<std::string> TMessageBox::Lines(TCanvas& canvas) const {
-  std::vector<std::string> lines = WrapLines(canvas, text_, maxTextWidth_);
+  TFontFace& face = TFontFace::For(canvas.Font());
+  std::vector<std::string> lines = WrapMessage(
+      text_, maxTextWidth_, [&face](unsigned char ch) { return face.Glyph(ch).advance; });
   FitLines(lines, maxLines_);
   return lines;
 }

@@ -9,9 +9,7 @@ TPanel::TPanel(TComponent* owner) : TCustomControl(owner) {
 }
 
 void TPanel::SetBevelOuter(TBevelCut bevel) {
-  if (bevelOuter_ == bevel) return;
-  bevelOuter_ = bevel;
-  Invalidate();
+  SetAndInvalidate(bevelOuter_, bevel);
 }
 
 void TPanel::Paint(TCanvas& canvas) {

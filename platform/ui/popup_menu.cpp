@@ -41,10 +41,7 @@ void TPopupMenu::AddSeparator() {
 
 void TPopupMenu::SetItemEnabled(int index, bool enabled) {
   TMenuItem& item = items_.at(static_cast<size_t>(index));
-  if (item.enabled == enabled) return;
-  item.enabled = enabled;
-  if (!enabled && hot_ == index) hot_ = -1;
-  Invalidate();
+  if (SetAndInvalidate(item.enabled, enabled) && !enabled && hot_ == index) hot_ = -1;
 }
 
 int TPopupMenu::RowHeight(int index) {
@@ -155,9 +152,7 @@ int TPopupMenu::ItemAt(int y) {
 
 void TPopupMenu::SetHot(int index) {
   if (index >= 0 && !Item(index).enabled) index = -1;
-  if (hot_ == index) return;
-  hot_ = index;
-  Invalidate();
+  SetAndInvalidate(hot_, index);
 }
 
 // The next command that can act, wrapping round; step +1 or -1.

@@ -99,6 +99,17 @@ int TScrollBarPainter::Scaled(int pixels) const {
   return form != nullptr ? MulDiv(pixels, form->PixelsPerInch(), kDesignPixelsPerInch) : pixels;
 }
 
+void TScrollBarPainter::Place(const TRect& inner, int count, int page, int position) {
+  bounds_ = {std::max(inner.Left, inner.Right - Width()), inner.Top, inner.Right, inner.Bottom};
+  SetParams(count, page, position);
+}
+
+TRect TScrollBarPainter::ContentRect(const TRect& inner, bool shown) const {
+  TRect r = inner;
+  if (shown) r.Right = std::max(r.Left, r.Right - Width());
+  return r;
+}
+
 int TScrollBarPainter::Width() const {
   return Scaled(kWidth);
 }
@@ -194,8 +205,8 @@ bool TScrollBarPainter::MouseDown(int x, int y) {
   return true;
 }
 
-void TScrollBarPainter::MouseMove(int x, int y) {
-  if (pressed_ == spNone) return;
+bool TScrollBarPainter::MouseMove(int x, int y) {
+  if (pressed_ == spNone) return false;
   pointer_ = {x, y};
   if (pressed_ == spThumb) {
     const TRect track = TrackRect();
@@ -208,21 +219,23 @@ void TScrollBarPainter::MouseMove(int x, int y) {
     const int span = track.Height() - length;
     const int position = span > 0 ? MulDiv(top - track.Top, MaxPosition(), span) : 0;
     if (position != position_ && OnScroll) OnScroll(position);
-    return;
+    return true;
   }
   const bool hot = ZoneAt(x, y) == pressed_;
   if (hot != pressedHot_) {
     pressedHot_ = hot;
     Changed();
   }
+  return true;
 }
 
-void TScrollBarPainter::MouseUp() {
-  if (pressed_ == spNone) return;
+bool TScrollBarPainter::MouseUp() {
+  if (pressed_ == spNone) return false;
   pressed_ = spNone;
   pressedHot_ = false;
   repeat_.SetEnabled(false);
   Changed();
+  return true;
 }
 
 void TScrollBarPainter::Step() {

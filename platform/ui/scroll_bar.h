@@ -33,6 +33,11 @@ class TScrollBarPainter {
   // count: how many lines the content has; page: how many show at once; position: the first
   // one shown.
   void SetParams(int count, int page, int position);
+  // Where every owner keeps it: at the right of the area inside the owner's border (`inner`),
+  // as tall as that area and squeezed where the area is narrower than the bar.
+  void Place(const TRect& inner, int count, int page, int position);
+  // What the bar leaves of that area to the owner's content while it shows.
+  TRect ContentRect(const TRect& inner, bool shown) const;
   int Position() const { return position_; }
   int MaxPosition() const;
   // With nothing to scroll the bar is drawn disabled and ignores the mouse.
@@ -48,10 +53,11 @@ class TScrollBarPainter {
   static void PaintSunkenEdge(TCanvas& canvas, const TRect& rect);
 
   // Mouse input in the owner's client co-ordinates. A press answers whether it was on the bar;
-  // from then on the bar follows the mouse until the release.
+  // from then on the bar follows the mouse until the release. A move or a release answers
+  // whether the bar took it (it was held), so the owner ignores it.
   bool MouseDown(int x, int y);
-  void MouseMove(int x, int y);
-  void MouseUp();
+  bool MouseMove(int x, int y);
+  bool MouseUp();
   bool Tracking() const { return pressed_ != spNone; }
   // Lets go of whatever is held, for when the release will not come (the owner was hidden).
   void Cancel() { MouseUp(); }

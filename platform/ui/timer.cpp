@@ -13,15 +13,11 @@ TTimer::~TTimer() {
 }
 
 void TTimer::SetEnabled(bool enabled) {
-  if (enabled_ == enabled) return;
-  enabled_ = enabled;
-  Update();
+  if (StoreIfChanged(enabled_, enabled)) Update();
 }
 
 void TTimer::SetInterval(uint32_t interval) {
-  if (interval_ == interval) return;
-  interval_ = interval;
-  Update();
+  if (StoreIfChanged(interval_, interval)) Update();
 }
 
 void TTimer::SetOnTimer(TNotifyEvent handler) {
