@@ -113,6 +113,25 @@ for property in IsEnabled ScreenReaderEnabled; do
   expect_quick_clean_stop "$property"
 done
 
+# --- the module missing: nothing said while none is active, one line once one is ---
+mkdir -p "$WORK/bare"
+cp "$ONIRKA" "$WORK/bare/onirka"
+set_status IsEnabled false
+"$WORK/bare/onirka" >"$WORK/stdout" 2>"$WORK/stderr" &
+PROGRAM_PID=$!
+wait_for_window
+expect_not_loaded "module missing"
+[ -s "$WORK/stderr" ] && fail "module missing, none active: $(cat "$WORK/stderr")"
+set_status IsEnabled true
+for _ in $(seq 100); do
+  [ -s "$WORK/stderr" ] && break
+  sleep 0.05
+done
+[ "$(cat "$WORK/stderr")" = "onirka: no screen-reader support: onirka-accessibility.so is not installed" ] ||
+  fail "module missing, one active: stderr '$(cat "$WORK/stderr")'"
+stop_program
+[ "$EXIT_STATUS" = 0 ] || fail "module missing: exit status $EXIT_STATUS"
+
 # --- one active, but the bridge turned off or no session bus to ask: nothing loaded, nothing said
 set_status IsEnabled true
 while read -r what settings; do
