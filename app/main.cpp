@@ -47,10 +47,10 @@ int main(int argc, char** argv) {
   // The first frame shows the picture alone: the text waits until it is up.
   TFontFace::SetDeferred(true);
   // A start that fails says why in a box, which a screen reader must read too.
-  Application.BeforeFirstBox([] { StartScreenReaderSupport(Application); });
+  Application.BeforeFirstBox([] { WatchForScreenReader(Application, 500); });
   Application.CreateForm(Form1);
   // A screen reader can wait for the first frame; the user looking at the window cannot.
-  Application.AfterFirstFrame([] { StartScreenReaderSupport(Application); });
+  Application.AfterFirstFrame([] { WatchForScreenReader(Application); });
   Application.Run();
   StopScreenReaderSupport();
   return 0;

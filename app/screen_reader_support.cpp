@@ -1,15 +1,17 @@
 #include "app/screen_reader_support.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "platform/accessibility/at_status_watch.h"
 #include "platform/core/printable_text.h"
+#include "platform/ui/application.h"
 
 namespace {
 
@@ -22,19 +24,6 @@ TStart startBridge = nullptr;
 TStop stopBridge = nullptr;
 bool loadTried = false;
 bool running = false;
-
-// A session bus to ask for the accessibility bus: without one, loading the module would only
-// make libdbus try to launch one.
-bool SessionBusReachable() {
-  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) {
-    return true;
-  }
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime == nullptr || *runtime == '\0') return false;
-  struct stat st {};
-  const std::string socket = std::string(runtime) + "/bus";
-  return stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == getuid();
-}
 
 // The module is looked for only beside the executable itself, never on a path the environment
 // could change: where the package installs it, then (in a build tree) right next to it.
@@ -77,19 +66,50 @@ bool Load() {
   return false;
 }
 
-}  // namespace
-
-bool StartScreenReaderSupport(TApplication& application) {
+bool StartModule(TApplication& application) {
   if (running) return true;
-  if (!SessionBusReachable()) return false;
-  const char* disabled = std::getenv("NO_AT_BRIDGE");
-  if (disabled != nullptr && std::string(disabled) == "1") return false;
   if (startBridge == nullptr && (loadTried || !Load())) return false;
   running = startBridge(&application);
   return running;
 }
 
+// Starts the module on the loop's thread once the watch has seen an assistive technology.
+class TStarter : public TLoopSource {
+ public:
+  void Pass() override;
+  TApplication* application = nullptr;
+};
+
+std::unique_ptr<TAtStatusWatch> watch;
+TStarter starter;
+
+void TStarter::Pass() {
+  if (!watch->Active()) return;
+  StartModule(*application);
+  // Started or not, the answer is in: the watch has ended, and this source has done its work.
+  application->RemoveLoopSource(this);
+}
+
+}  // namespace
+
+void WatchForScreenReader(TApplication& application, int waitMs) {
+  if (watch == nullptr) {
+    const char* disabled = std::getenv("NO_AT_BRIDGE");
+    if (disabled != nullptr && std::string(disabled) == "1") return;
+    const std::optional<TBusSocket> bus = TAtStatusWatch::SessionBus();
+    if (!bus) return;
+    starter.application = &application;
+    application.AddLoopSource(&starter);
+    watch = std::make_unique<TAtStatusWatch>(*bus, [&application] {
+      if (application.HasBackend()) application.Backend().Wake();
+    });
+  }
+  if (waitMs > 0 && watch->WaitForAnswer(waitMs)) StartModule(application);
+}
+
 void StopScreenReaderSupport() {
+  watch.reset();
+  if (starter.application != nullptr) starter.application->RemoveLoopSource(&starter);
   if (!running) return;
   stopBridge();
   running = false;

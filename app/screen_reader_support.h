@@ -3,9 +3,17 @@
 class TApplication;
 
 // The screen-reader support (ATK, GLib, their bus bridge and D-Bus: sixteen libraries, a third
-// of a start-up) lives in a module of its own, loaded only once a screen reader could use it:
-// after the first frame, or before a failed start's box, and only where a session bus is there
-// to reach the accessibility bus through. Says nothing when there is no bus; one line on stderr
-// when the module is missing or broken, since a blind user would otherwise hear silence.
-bool StartScreenReaderSupport(TApplication& application);
+// of a start-up) lives in a module of its own, loaded only once an assistive technology is
+// active: the accessibility service on the session bus says IsEnabled or ScreenReaderEnabled,
+// now or later. A thread of its own asks and listens, so the loop never waits on the bus; the
+// module is then loaded and started on the loop's thread, and stays. Nothing is asked where
+// there is no session bus or NO_AT_BRIDGE is 1, and nothing is said; one line on stderr when an
+// assistive technology is active and the module is missing or broken, since a blind user would
+// otherwise hear silence.
+//
+// Starts the watch, once. With waitMs, waits that long at most for the bus's answer and starts
+// the module at once if one is active: a failed start's box may show before any window, and
+// must be read too.
+void WatchForScreenReader(TApplication& application, int waitMs = 0);
+// Ends the watch and stops the module's bridge.
 void StopScreenReaderSupport();

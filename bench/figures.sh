@@ -135,9 +135,16 @@ if [ "$only" != startup ]; then
   # The same with a screen reader's bus running: the program then serves it from its loop.
   bus_cpu=-
   if command -v dbus-run-session >/dev/null && [ -x /usr/libexec/at-spi-bus-launcher ]; then
-    bus_cpu=$(TMPDIR="$work/" dbus-run-session -- bash -c '
+    bus_cpu=$(TMPDIR="$work/" GSETTINGS_BACKEND=memory dbus-run-session -- bash -c '
       /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
       launcher=$!
+      # The program loads its screen-reader support only once the service says one is active.
+      for _ in $(seq 50); do
+        dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus \
+          org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled \
+          variant:boolean:true >/dev/null 2>&1 && break
+        sleep 0.1
+      done
       "$1" >/dev/null 2>&1 &
       pid=$!
       sleep 4

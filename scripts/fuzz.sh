@@ -10,7 +10,7 @@ seconds=${1:?usage: scripts/fuzz.sh SECONDS}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 findings="$build/findings"
-targets=(string_list cp1250 design jpeg icon accessibility)
+targets=(string_list cp1250 design jpeg icon accessibility at_status)
 jobs=$(nproc)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/onirka-fuzz.XXXXXX")

@@ -9,8 +9,11 @@ done
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "missing python3-pyatspi (run scripts/setup.sh)"
 
 if [ -z "${ONIRKA_ON_SESSION_BUS:-}" ]; then
-  # The session bus logs every service it starts; that is not the program's output.
-  exec env ONIRKA_ON_SESSION_BUS=1 dbus-run-session -- bash "$0" 2> >(grep -v '^dbus-daemon' >&2)
+  # The session bus logs every service it starts; that is not the program's output. The
+  # accessibility service keeps its settings in memory, so neither the machine's settings nor
+  # this test's change the other.
+  exec env ONIRKA_ON_SESSION_BUS=1 GSETTINGS_BACKEND=memory dbus-run-session -- bash "$0" \
+    2> >(grep -v '^dbus-daemon' >&2)
 fi
 
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/bus.log" 2>&1 &
@@ -21,6 +24,10 @@ for _ in $(seq 50); do
     >/dev/null 2>&1 && break
   sleep 0.1
 done
+# A screen reader is running: the program loads its support only when the service says so.
+dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus \
+  org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled \
+  variant:boolean:true >/dev/null
 
 check() { /usr/bin/python3 "$(dirname "$0")/accessibility_check.py" "$1"; }
 

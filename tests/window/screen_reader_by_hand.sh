@@ -36,7 +36,9 @@ cat >"$WORK/prefs/user-settings.conf" <<'JSON'
   "orcaModifierKeys": ["Caps_Lock", "Shift_Lock"]}}}
 JSON
 
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/bus.log" 2>&1 &
+# The accessibility service with settings in memory: what Orca or this run turns on stays out of
+# the user's settings.
+GSETTINGS_BACKEND=memory /usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/bus.log" 2>&1 &
 launcher=$!
 orca_pid=""
 cleanup() {
@@ -55,6 +57,10 @@ for _ in $(seq 50); do
     >/dev/null 2>&1 && break
   sleep 0.1
 done
+# As a desktop does when its screen reader is turned on; the program waits for this.
+dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus \
+  org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:ScreenReaderEnabled \
+  variant:boolean:true >/dev/null
 
 spoken="$WORK/orca.debug"
 # What Orca said, one utterance a line: "<seconds> <text>". An utterance is recorded with its
