@@ -146,6 +146,13 @@ class AccessibleObjects : public TMainFormTest {
   AtkObject* frame = nullptr;
 };
 
+// Screen readers tell toolkits apart by name and version; the version is the program's own.
+TEST_F(AccessibleObjects, TheToolkitIsTheProgramAtItsVersion) {
+  EXPECT_STREQ(atk_get_toolkit_name(), "onirka");
+  EXPECT_STREQ(atk_get_toolkit_version(), ONIRKA_VERSION);
+  EXPECT_EQ(atk_get_root(), root);
+}
+
 struct THeard {
   std::vector<AtkKeyEventStruct> events;
   std::vector<std::string> strings;
