@@ -32,8 +32,8 @@ struct TKnown {
   std::map<int, AtkObject*> items;
 };
 
-// The accessible objects of the application's windows on the bus: made as the tree is walked,
-// told of what changes in the controls, and told apart when a control goes.
+// The application's windows and message boxes as ATK objects: made as the tree is walked, told
+// what changes in the controls as signals on the bus, and left defunct when their control goes.
 class TAtkBridge : public TAccessibleListener, public TAtkObjectHost {
  public:
   explicit TAtkBridge(TApplication& application) : application_(application), loop_(application) {}
