@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/accessibility/text_units.h"
 #include "platform/core/cp1250.h"
 #include "platform/ui/accessible_tree.h"
+#include "platform/ui/win_control.h"
 #include "tests/main_form_test.h"
 
 namespace {
@@ -144,6 +146,13 @@ class AccessibleObjects : public TMainFormTest {
   AtkObject* root = nullptr;
   AtkObject* frame = nullptr;
 };
+
+// Screen readers tell toolkits apart by name and version; the version is the program's own.
+TEST_F(AccessibleObjects, TheToolkitIsTheProgramAtItsVersion) {
+  EXPECT_STREQ(atk_get_toolkit_name(), "onirka");
+  EXPECT_STREQ(atk_get_toolkit_version(), ONIRKA_VERSION);
+  EXPECT_EQ(atk_get_root(), root);
+}
 
 struct THeard {
   std::vector<AtkKeyEventStruct> events;
@@ -378,6 +387,90 @@ TEST_F(AccessibleObjects, HostileCallsGetEmptyAnswers) {
   g_object_unref(item);
   Run();
   EXPECT_EQ(Form1->szuk->Text(), "");
+}
+
+// A control of any role that counts what a screen reader asked of it.
+class TProbe : public TWinControl {
+ public:
+  TProbe(TAccessibleRole role, int& calls) : TWinControl(nullptr), role_(role), calls_(calls) {
+    SetAccessibleName("sonda");
+  }
+  TAccessibleRole AccessibleRole() const override { return role_; }
+  std::string AccessibleText() const override { return "abc"; }
+  int AccessibleItemCount() const override { return HasItems() ? 3 : 0; }
+  std::string AccessibleItem(int) const override { return "x"; }
+  TAccessibleRole AccessibleItemRole(int) const override {
+    return role_ == TAccessibleRole::PopupMenu ? TAccessibleRole::MenuItem
+                                               : TAccessibleRole::ListItem;
+  }
+  bool AcceptsFocus() const override { return true; }
+  void SetFocus() override { ++calls_; }
+  bool AccessibleAction() override { return ++calls_ != 0; }
+  bool AccessibleItemAction(int) override { return ++calls_ != 0; }
+  void AccessibleSelectItem(int) override { ++calls_; }
+  bool AccessibleSetSelection(int, int) override { return ++calls_ != 0; }
+
+ private:
+  bool HasItems() const {
+    return role_ == TAccessibleRole::List || role_ == TAccessibleRole::PopupMenu;
+  }
+  TAccessibleRole role_;
+  int& calls_;
+};
+
+// What a client asks for is done on a later turn of the loop. A control destroyed in between
+// takes its request with it: the loop turns without a call into what is left of it.
+TEST_F(AccessibleObjects, RequestsForAControlGoneBeforeTheLoopTurnsDoNothing) {
+  struct TCase {
+    const char* request;
+    TAccessibleRole role;
+    AtkRole atkRole;
+    std::function<gboolean(AtkObject*)> ask;
+  };
+  const TCase cases[] = {
+      {"click", TAccessibleRole::PushButton, ATK_ROLE_PUSH_BUTTON,
+       [](AtkObject* o) { return atk_action_do_action(ATK_ACTION(o), 0); }},
+      {"focus", TAccessibleRole::Entry, ATK_ROLE_ENTRY,
+       [](AtkObject* o) { return atk_component_grab_focus(ATK_COMPONENT(o)); }},
+      {"caret", TAccessibleRole::Entry, ATK_ROLE_ENTRY,
+       [](AtkObject* o) { return atk_text_set_caret_offset(ATK_TEXT(o), 1); }},
+      {"text selection", TAccessibleRole::Entry, ATK_ROLE_ENTRY,
+       [](AtkObject* o) { return atk_text_set_selection(ATK_TEXT(o), 0, 0, 2); }},
+      {"list selection", TAccessibleRole::List, ATK_ROLE_LIST,
+       [](AtkObject* o) { return atk_selection_add_selection(ATK_SELECTION(o), 1); }},
+      {"menu command", TAccessibleRole::PopupMenu, ATK_ROLE_POPUP_MENU,
+       [](AtkObject* o) {
+         AtkObject* command = atk_object_ref_accessible_child(o, 1);
+         const gboolean done = command != nullptr && atk_action_do_action(ATK_ACTION(command), 0);
+         if (command != nullptr) g_object_unref(command);
+         return done;
+       }},
+  };
+  // The headless loop turns only for what is due: a millisecond lets it take one turn.
+  const auto turn = [this] { app.Backend().RunFor(1); };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.request);
+    int calls = 0;
+    auto* probe = new TProbe(c.role, calls);
+    probe->SetBounds(10, 10, 60, 20);
+    probe->SetParent(Form1);
+    turn();
+    AtkObject* object = Child(c.atkRole, "sonda");
+    ASSERT_NE(object, nullptr);
+    g_object_ref(object);
+    // While the control stands, the request reaches it on the next turn, not before.
+    ASSERT_TRUE(c.ask(object));
+    EXPECT_EQ(calls, 0);
+    turn();
+    EXPECT_EQ(calls, 1);
+    ASSERT_TRUE(c.ask(object));
+    delete probe;
+    turn();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(Has(object, ATK_STATE_DEFUNCT));
+    EXPECT_FALSE(c.ask(object));
+    g_object_unref(object);
+  }
 }
 
 }  // namespace

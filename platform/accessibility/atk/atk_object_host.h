@@ -1,0 +1,26 @@
+#pragma once
+
+#include <atk/atk.h>
+
+#include <functional>
+#include <vector>
+
+class TControl;
+class TMessageBox;
+
+// What the accessible objects need of the bridge that made them: the tree around them (the
+// application, its message boxes, the items of a list, made on demand) and a later turn of the
+// loop for the work clients ask for.
+class TAtkObjectHost {
+ public:
+  virtual std::vector<AtkObject*> Children(AtkObject* object) = 0;
+  virtual AtkObject* ItemFor(TControl* list, int index) = 0;
+  // Work asked for by a client, done on the next turn of the loop, outside GLib's dispatch: a
+  // click may open a modal box with a loop of its own.
+  virtual void Defer(std::function<void()> work) = 0;
+  // Closes a box that is still open (asked for through its button's action).
+  virtual void CloseBox(TMessageBox* box) = 0;
+
+ protected:
+  ~TAtkObjectHost() = default;
+};
