@@ -18,7 +18,7 @@ std::string TempFilePath(const std::string& fileName);
 
 // An item fits the search text when it contains it and begins with the same byte; an empty text
 // fits nothing.
-bool ItemFits(std::string_view item, std::string_view searchText);
+[[nodiscard]] bool ItemFits(std::string_view item, std::string_view searchText);
 
 // What the description pane shows for an entry.
-std::string DescriptionText(const std::string& keyword, const std::string& meaning);
+[[nodiscard]] std::string DescriptionText(const std::string& keyword, const std::string& meaning);

@@ -100,8 +100,8 @@ TEST(Design, EachClassTakesItsOwnSetterForASharedName) {
              {}, "t");
   auto* list = dynamic_cast<TListBox*>(form.FindComponent("l"));
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(form.BorderStyle(), bsNone);
-  EXPECT_EQ(list->BorderStyle(), bsListNone);
+  EXPECT_EQ(form.BorderStyle(), TBorderStyle::None);
+  EXPECT_EQ(list->BorderStyle(), TBorderStyle::None);
 }
 
 // A form with methods of the right shapes for events and one that fits none.

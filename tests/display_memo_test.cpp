@@ -93,14 +93,14 @@ class DisplayMemo : public THeadlessTest {
     memo = new TJvDisplayMemo(form);
     memo->SetParent(form);
     memo->SetBounds(kLeft, kTop, kWidth, kHeight);
-    memo->SetBorderStyle(bsMemoNone);
+    memo->SetBorderStyle(TBorderStyle::None);
     memo->SetColor(clBlack);
     memo->Font().SetName("Verdana");
     memo->Font().SetHeight(-11);
     memo->Font().SetStyle(fsBold);
     memo->Font().SetColor(clWhite);
     memo->SetWordWrap(true);
-    memo->SetScrollBars(ssVertical);
+    memo->SetScrollBars(TScrollStyle::Vertical);
     other = new TListBox(form);
     other->SetParent(form);
     other->SetBounds(kLeft, kTop + kHeight + 10, 100, 40);
@@ -169,7 +169,7 @@ TEST_F(DisplayMemo, ChangingTheWidthOrTheFontWrapsAgain) {
   EXPECT_GT(memo->LineCount(), lines);
   memo->Font().SetHeight(-11);
   EXPECT_EQ(memo->LineCount(), lines);
-  memo->SetScrollBars(ssNone);
+  memo->SetScrollBars(TScrollStyle::None);
   EXPECT_LT(memo->LineCount(), lines) << "the bar's width goes to the text";
 }
 
@@ -313,7 +313,7 @@ TEST_F(DisplayMemo, ScrollBarIsAlwaysThereAndGreyWithNothingToScroll) {
   EXPECT_TRUE(AreaHas(UpArrow(), black));
   EXPECT_FALSE(AreaHas(UpArrow(), grey));
 
-  memo->SetScrollBars(ssNone);
+  memo->SetScrollBars(TScrollStyle::None);
   Run();
   EXPECT_EQ(Screen().Pixel(kLeft + kWidth - kBar + 3, kTop + 3), 0u);
 }
@@ -349,10 +349,10 @@ TEST_F(DisplayMemo, WheelAndScrollBarScroll) {
 TEST_F(DisplayMemo, ANarrowPaneKeepsItsBarInsideTheFrameAsTheListDoes) {
   constexpr int kNarrow = 15;
   constexpr int kTall = 60;
-  memo->SetBorderStyle(bsMemoSingle);
+  memo->SetBorderStyle(TBorderStyle::Single);
   memo->SetBounds(kLeft, kTop, kNarrow, kTall);
   memo->SetText(LongText());
-  other->SetBorderStyle(bsListSingle);
+  other->SetBorderStyle(TBorderStyle::Single);
   other->SetBounds(kLeft + 40, kTop, kNarrow, kTall);
   for (int i = 0; i < 50; ++i) other->AddItem("item");
   Run();

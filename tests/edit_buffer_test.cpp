@@ -91,8 +91,8 @@ void Check(const std::vector<TCase>& cases, TEditCharCase charCase) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     TEditBuffer buffer;
-    buffer.SetCharCase(charCase);
-    buffer.SetText(Utf8ToCp1250(c.before.text));
+    (void)buffer.SetCharCase(charCase);
+    (void)buffer.SetText(Utf8ToCp1250(c.before.text));
     buffer.SetSelection(c.before.anchor, c.before.caret);
     bool changed = false;
     for (const TStep& step : c.steps) changed = step(buffer);
@@ -394,12 +394,12 @@ TEST(EditBuffer, UndoesTheLastChangeAsAWhole) {
 
 TEST(EditBuffer, ProgramTextAndCase) {
   TEditBuffer buffer;
-  buffer.SetCharCase(ecUpperCase);
+  EXPECT_TRUE(buffer.SetCharCase(ecUpperCase));
   EXPECT_TRUE(buffer.SetText("kot"));
   EXPECT_EQ(buffer.Text(), "KOT") << "program text takes the case too";
   EXPECT_FALSE(buffer.SetText("Kot")) << "the same text once cased";
   buffer.SetSelection(1, 3);
-  buffer.Type('a');
+  EXPECT_TRUE(buffer.Type('a'));
   ASSERT_TRUE(buffer.CanUndo());
   EXPECT_TRUE(buffer.SetText("PIES KOT"));
   EXPECT_FALSE(buffer.CanUndo()) << "program text leaves nothing to undo";
@@ -407,7 +407,7 @@ TEST(EditBuffer, ProgramTextAndCase) {
   EXPECT_EQ(buffer.Caret(), 2);
   EXPECT_EQ(buffer.Anchor(), 2) << "the caret stays and the selection goes";
   buffer.SetSelection(5, 8);
-  buffer.SetText("OS");
+  EXPECT_TRUE(buffer.SetText("OS"));
   EXPECT_EQ(buffer.Caret(), 2) << "the caret is brought back into a shorter text";
   EXPECT_EQ(buffer.Anchor(), 2);
 
@@ -419,7 +419,7 @@ TEST(EditBuffer, ProgramTextAndCase) {
   EXPECT_TRUE(buffer.SetCharCase(ecLowerCase));
   EXPECT_EQ(Cp1250ToUtf8(buffer.Text()), "żba") << "a new case recases the text at once";
   EXPECT_FALSE(buffer.SetCharCase(ecLowerCase));
-  buffer.SetCharCase(ecNormal);
-  buffer.Type('X');
+  EXPECT_TRUE(buffer.SetCharCase(ecNormal));
+  EXPECT_TRUE(buffer.Type('X'));
   EXPECT_EQ(Cp1250ToUtf8(buffer.Text()), "żXba") << "the normal case keeps what is typed";
 }

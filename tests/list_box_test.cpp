@@ -41,7 +41,7 @@ class ListBox : public THeadlessTest {
     auto* l = new TListBox(form);
     l->SetParent(form);
     l->SetBounds(left, kTop, kWidth, kHeight);
-    l->SetBorderStyle(bsListNone);
+    l->SetBorderStyle(TBorderStyle::None);
     l->SetColor(clBlack);
     l->Font().SetName("Verdana");
     l->Font().SetHeight(-11);

@@ -177,7 +177,7 @@ void TScrollingText::RebuildBitmaps() {
   const int h = Height();
   TCanvas strip(*textStrip_);
   strip.Brush().Color = backgroundColor_;
-  strip.Brush().Style = bsSolid;
+  strip.Brush().Style = TBrushStyle::Solid;
   strip.FillRect({0, 0, textStrip_->Width(), textStrip_->Height()});
   strip.Font().Assign(Font());
   // Only pixels exactly equal to the key colour let the fade layer through; a smoothed edge would

@@ -125,7 +125,7 @@ void TJvDisplayMemo::SetScrollBars(TScrollStyle scrollBars) {
   if (SetAndInvalidate(scrollBars_, scrollBars)) SyncScrollBar();
 }
 
-void TJvDisplayMemo::SetBorderStyle(TMemoBorderStyle style) {
+void TJvDisplayMemo::SetBorderStyle(TBorderStyle style) {
   if (SetAndInvalidate(borderStyle_, style)) SyncScrollBar();
 }
 
@@ -150,7 +150,7 @@ void TJvDisplayMemo::Loaded() {
 }
 
 TRect TJvDisplayMemo::InnerRect() const {
-  const int edge = borderStyle_ == bsMemoSingle ? TScrollBarPainter::kSunkenEdge : 0;
+  const int edge = borderStyle_ == TBorderStyle::Single ? TScrollBarPainter::kSunkenEdge : 0;
   return {edge, edge, std::max(edge, Width() - edge), std::max(edge, Height() - edge)};
 }
 
@@ -229,15 +229,16 @@ void TJvDisplayMemo::SyncScrollBar() {
 
 void TJvDisplayMemo::Paint(TCanvas& canvas) {
   EnsureLayout();
-  canvas.Brush().Style = bsSolid;
+  canvas.Brush().Style = TBrushStyle::Solid;
   canvas.Brush().Color = Color();
   canvas.FillRect(ClientRect());
-  if (borderStyle_ == bsMemoSingle) TScrollBarPainter::PaintSunkenEdge(canvas, ClientRect());
+  if (borderStyle_ == TBorderStyle::Single)
+    TScrollBarPainter::PaintSunkenEdge(canvas, ClientRect());
   const TRect area = TextRect();
   TCanvas text = canvas.Clipped(area);
   text.Font().Assign(Font());
   if (!Enabled()) text.Font().SetColor(clGrayText);
-  text.Brush().Style = bsClear;
+  text.Brush().Style = TBrushStyle::Clear;
   const int lineHeight = LineHeight();
   for (int i = topLine_, y = area.Top; i < LineCount() && y < area.Bottom; ++i, y += lineHeight) {
     text.TextOut(area.Left + kLeftMargin - scrollX_, y, lines_[static_cast<size_t>(i)]);
@@ -373,14 +374,14 @@ void TJvDisplayMemo::KeyPress(char&) {}
 void TJvDisplayMemo::RegisterDesign(TDesignRegistry& r) {
   r.RegisterClass<TJvDisplayMemo, TWinControl>("TJvDisplayMemo");
   r.RegisterProperty<TJvDisplayMemo>("BorderStyle", [](TJvDisplayMemo& m, const TDesignValue& v) {
-    m.SetBorderStyle(
-        DesignEnum<TMemoBorderStyle>(v, {{"bsNone", bsMemoNone}, {"bsSingle", bsMemoSingle}}));
+    m.SetBorderStyle(DesignEnum<TBorderStyle>(
+        v, {{"bsNone", TBorderStyle::None}, {"bsSingle", TBorderStyle::Single}}));
   });
   r.RegisterProperty<TJvDisplayMemo>("ScrollBars", [](TJvDisplayMemo& m, const TDesignValue& v) {
-    m.SetScrollBars(DesignEnum<TScrollStyle>(v, {{"ssNone", ssNone},
-                                                 {"ssVertical", ssVertical},
-                                                 {"ssHorizontal", ssHorizontal},
-                                                 {"ssBoth", ssBoth}}));
+    m.SetScrollBars(DesignEnum<TScrollStyle>(v, {{"ssNone", TScrollStyle::None},
+                                                 {"ssVertical", TScrollStyle::Vertical},
+                                                 {"ssHorizontal", TScrollStyle::Horizontal},
+                                                 {"ssBoth", TScrollStyle::Both}}));
   });
   r.RegisterProperty<TJvDisplayMemo>(
       "WordWrap", [](TJvDisplayMemo& m, const TDesignValue& v) { m.SetWordWrap(v.Bool()); });

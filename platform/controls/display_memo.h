@@ -6,8 +6,7 @@
 #include "platform/ui/scroll_bar.h"
 #include "platform/ui/win_control.h"
 
-enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
-enum TMemoBorderStyle { bsMemoNone, bsMemoSingle };
+enum class TScrollStyle { None, Horizontal, Vertical, Both };
 
 // A word-wrapping, read-only text pane that never shows a caret. With the focus, the paging and
 // arrow keys scroll it; every other key and typed character is ignored, and the mouse cannot
@@ -29,11 +28,11 @@ class TJvDisplayMemo : public TWinControl {
   void SetLines(const std::vector<std::string>& lines);
   bool WordWrap() const { return wordWrap_; }
   void SetWordWrap(bool wordWrap);
-  // Only the vertical bar is drawn: ssVertical and ssBoth show it, always.
+  // Only the vertical bar is drawn: TScrollStyle::Vertical and TScrollStyle::Both show it, always.
   TScrollStyle ScrollBars() const { return scrollBars_; }
   void SetScrollBars(TScrollStyle scrollBars);
-  TMemoBorderStyle BorderStyle() const { return borderStyle_; }
-  void SetBorderStyle(TMemoBorderStyle style);
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle style);
   // The menu a right click (or Shift+F10) opens; nullptr for none.
   TPopupMenu* PopupMenu() const { return popupMenu_; }
   void SetPopupMenu(TPopupMenu* menu) { popupMenu_ = menu; }
@@ -81,7 +80,9 @@ class TJvDisplayMemo : public TWinControl {
   void Loaded() override;
 
  private:
-  bool ScrollBarShown() const { return scrollBars_ == ssVertical || scrollBars_ == ssBoth; }
+  bool ScrollBarShown() const {
+    return scrollBars_ == TScrollStyle::Vertical || scrollBars_ == TScrollStyle::Both;
+  }
   TRect InnerRect() const;
   TRect TextRect() const;
   int WrapWidth() const;
@@ -97,8 +98,8 @@ class TJvDisplayMemo : public TWinControl {
 
   std::string text_;
   bool wordWrap_ = true;
-  TScrollStyle scrollBars_ = ssNone;
-  TMemoBorderStyle borderStyle_ = bsMemoSingle;
+  TScrollStyle scrollBars_ = TScrollStyle::None;
+  TBorderStyle borderStyle_ = TBorderStyle::Single;
   int topLine_ = 0;
   int scrollX_ = 0;
   int caret_ = 0;  // in AccessibleText

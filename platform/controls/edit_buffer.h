@@ -13,10 +13,10 @@ class TEditBuffer {
   const std::string& Text() const { return text_; }
   // Text set by the program: the caret stays where it was, as far as the text allows, and there
   // is nothing to undo afterwards. Returns false when the text, in the buffer's case, is the same.
-  bool SetText(const std::string& text);
+  [[nodiscard]] bool SetText(const std::string& text);
   TEditCharCase CharCase() const { return charCase_; }
   // Recases the text at once; returns false when the case is the same.
-  bool SetCharCase(TEditCharCase charCase);
+  [[nodiscard]] bool SetCharCase(TEditCharCase charCase);
 
   int Caret() const { return caret_; }
   int Anchor() const { return anchor_; }
@@ -36,20 +36,20 @@ class TEditBuffer {
   void MoveRight(bool extend, bool word);
 
   // One typed character, over the selection. Control characters are not typed.
-  bool Type(char ch);
+  [[nodiscard]] bool Type(char ch);
   // The first line of `text` over the selection, without control characters; an empty first
   // line pastes nothing.
-  bool Paste(const std::string& text);
+  [[nodiscard]] bool Paste(const std::string& text);
   // Backspace and Delete: the selection if there is one, else one character or, with `word`, back
   // to the start of this word or on to the start of the next.
-  bool Backspace(bool word);
-  bool Delete(bool word);
+  [[nodiscard]] bool Backspace(bool word);
+  [[nodiscard]] bool Delete(bool word);
   // Deletes the selection; false when nothing is selected.
-  bool DeleteSelection();
+  [[nodiscard]] bool DeleteSelection();
 
   bool CanUndo() const { return canUndo_; }
   // Swaps the text with what it was before the last change, so a second undo redoes.
-  bool Undo();
+  [[nodiscard]] bool Undo();
 
  private:
   // What one undo brings back. Runs of typing, of Backspace and of Delete each undo as a whole.
@@ -63,8 +63,8 @@ class TEditBuffer {
   int Length() const { return static_cast<int>(text_.size()); }
   std::string Cased(const std::string& text) const;
   void Remember(TEditKind kind);
-  bool Insert(const std::string& text, TEditKind kind);
-  bool DeleteKey(bool forward, bool word);
+  [[nodiscard]] bool Insert(const std::string& text, TEditKind kind);
+  [[nodiscard]] bool DeleteKey(bool forward, bool word);
   void EraseSelection();
   int WordStart(int position) const;
   int WordEnd(int position) const;

@@ -374,7 +374,7 @@ TRect TFlatEdit::AccessibleCharRect(int offset) {
 void TFlatEdit::Paint(TCanvas& canvas) {
   const TRect r = ClientRect();
   const TColor fill = FillColor();
-  canvas.Brush().Style = bsSolid;
+  canvas.Brush().Style = TBrushStyle::Solid;
   canvas.Brush().Color = fill;
   canvas.FillRect(r);
   canvas.Brush().Color = colorBorder_;
@@ -407,9 +407,9 @@ void TFlatEdit::Paint(TCanvas& canvas) {
       text.Brush().Color = clHighlight;
       text.Font().SetColor(selected ? clHighlightText : Font().Color());
       if (selected) text.FillRect({x, y0, x + advance, y0 + face.CellHeight()});
-      text.Brush().Style = bsClear;
+      text.Brush().Style = TBrushStyle::Clear;
       text.TextOut(x, y0, ch);
-      text.Brush().Style = bsSolid;
+      text.Brush().Style = TBrushStyle::Solid;
     }
     x += advance;
   }

@@ -132,7 +132,7 @@ void TFlatSpeedButton::Paint(TCanvas& canvas) {
     fill = colorFocused_;
   }
   buffer_.SetSize(w, h, fill);
-  c.Brush().Style = bsSolid;
+  c.Brush().Style = TBrushStyle::Solid;
   c.Brush().Color = fill;
   c.FillRect({0, 0, w, h});
   c.Pen().Color = topLeft;
@@ -143,7 +143,7 @@ void TFlatSpeedButton::Paint(TCanvas& canvas) {
   c.LineTo(w - 1, h - 1);
   c.LineTo(-1, h - 1);
   c.Font().Assign(Font());
-  c.Brush().Style = bsClear;
+  c.Brush().Style = TBrushStyle::Clear;
   const int offset = down ? 1 : 0;
   c.TextOut((w - c.TextWidth(Caption())) / 2 + offset, (h - c.TextHeight(Caption())) / 2 + offset,
             Caption());

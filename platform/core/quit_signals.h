@@ -10,7 +10,7 @@ void InstallQuitSignals();
 int QuitSignalDescriptor();
 
 // Whether a signal arrived since the last call; reading it empties the descriptor.
-bool TakeQuitSignal();
+[[nodiscard]] bool TakeQuitSignal();
 
 // The signals this covers, for tests.
 const int* QuitSignalsBegin();

@@ -109,7 +109,7 @@ int TCanvas::TextHeight(std::string_view) {
 
 void TCanvas::TextOut(int x, int y, std::string_view text) {
   TFontFace& face = TFontFace::For(font_);
-  if (brush_.Style == bsSolid) {
+  if (brush_.Style == TBrushStyle::Solid) {
     FillRect(Bounds(x, y, face.TextWidth(text), face.CellHeight()));
   }
   const TPixel color = ColorToPixel(font_.Color());

@@ -10,14 +10,14 @@
 
 class TBitmap;
 
-enum TBrushStyle { bsSolid, bsClear };
+enum class TBrushStyle { Solid, Clear };
 
 // Vertical placement of a line of text in its box.
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 
 struct TBrush {
   TColor Color = clWhite;
-  TBrushStyle Style = bsSolid;
+  TBrushStyle Style = TBrushStyle::Solid;
 };
 
 struct TPen {

@@ -9,8 +9,9 @@ class TResourceModule;
 
 // Decodes the first image of a Windows icon file (1, 4, 8 or 32 bits per pixel) into 0xAARRGGBB
 // pixels, the mask becoming transparency. Fails with EInvalidGraphic on malformed data.
-std::unique_ptr<TBitmap> DecodeIcon(std::string_view bytes);
+[[nodiscard]] std::unique_ptr<TBitmap> DecodeIcon(std::string_view bytes);
 
 // The icon resource, or nothing when it is missing or broken: a window without its icon is
 // still a working window.
-std::unique_ptr<TBitmap> LoadIconResource(const TResourceModule& module, const char* name);
+[[nodiscard]] std::unique_ptr<TBitmap> LoadIconResource(const TResourceModule& module,
+                                                        const char* name);

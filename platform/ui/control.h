@@ -16,6 +16,9 @@ class TDesignRegistry;
 class TWinControl;
 class TForm;
 
+// A frame around a form, a list or a memo: none, or the single one each draws in its own way.
+enum class TBorderStyle { None, Single };
+
 // The base of everything on a form: a rectangle in its parent's client area that paints itself
 // and reacts to the mouse.
 class TControl : public TComponent {

@@ -381,7 +381,8 @@ void TForm::RegisterDesign(TDesignRegistry& r) {
   r.RegisterProperty<TForm>("TextHeight",
                             [](TForm& f, const TDesignValue& v) { f.SetTextHeight(v.Int()); });
   r.RegisterProperty<TForm>("BorderStyle", [](TForm& f, const TDesignValue& v) {
-    f.SetBorderStyle(DesignEnum<TFormBorderStyle>(v, {{"bsNone", bsNone}, {"bsSingle", bsSingle}}));
+    f.SetBorderStyle(DesignEnum<TBorderStyle>(
+        v, {{"bsNone", TBorderStyle::None}, {"bsSingle", TBorderStyle::Single}}));
   });
   r.RegisterProperty<TForm>("BorderIcons", [](TForm&, const TDesignValue& v) {
     if (v.kind != TDesignValue::List || !v.items.empty())

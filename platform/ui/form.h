@@ -9,7 +9,6 @@
 #include "platform/ui/backend.h"
 #include "platform/ui/win_control.h"
 
-enum TFormBorderStyle { bsNone, bsSingle };
 enum TPosition { poDesigned, poScreenCenter };
 
 // A top-level window: its controls paint into one back buffer, and only what changed is put on
@@ -25,8 +24,8 @@ class TForm : public TWinControl {
   explicit TForm(TComponent* owner);
   ~TForm() override;
 
-  TFormBorderStyle BorderStyle() const { return borderStyle_; }
-  void SetBorderStyle(TFormBorderStyle style) { borderStyle_ = style; }
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle style) { borderStyle_ = style; }
   TPosition Position() const { return position_; }
   void SetPosition(TPosition position) { position_ = position; }
   bool AutoSize() const { return autoSize_; }
@@ -97,7 +96,7 @@ class TForm : public TWinControl {
   void HandleKey(const TInputEvent& event);
   void AdjustSize();
 
-  TFormBorderStyle borderStyle_ = bsSingle;
+  TBorderStyle borderStyle_ = TBorderStyle::Single;
   TPosition position_ = poDesigned;
   bool autoSize_ = false;
   int pixelsPerInch_ = 96;

@@ -36,10 +36,10 @@ void TLabel::Paint(TCanvas& canvas) {
   canvas.Font().Assign(Font());
   if (!transparent_) {
     canvas.Brush().Color = Color();
-    canvas.Brush().Style = bsSolid;
+    canvas.Brush().Style = TBrushStyle::Solid;
     canvas.FillRect(ClientRect());
   }
-  canvas.Brush().Style = bsClear;
+  canvas.Brush().Style = TBrushStyle::Clear;
   canvas.TextOut(0, 0, Caption());
 }
 

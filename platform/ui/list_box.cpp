@@ -57,7 +57,7 @@ void TListBox::Changed() {
 }
 
 TRect TListBox::InnerRect() const {
-  const int edge = borderStyle_ == bsListSingle ? TScrollBarPainter::kSunkenEdge : 0;
+  const int edge = borderStyle_ == TBorderStyle::Single ? TScrollBarPainter::kSunkenEdge : 0;
   return {edge, edge, std::max(edge, Width() - edge), std::max(edge, Height() - edge)};
 }
 
@@ -141,7 +141,7 @@ void TListBox::AdjustItemHeight() {
   Changed();
 }
 
-void TListBox::SetBorderStyle(TListBorderStyle style) {
+void TListBox::SetBorderStyle(TBorderStyle style) {
   if (!StoreIfChanged(borderStyle_, style)) return;
   SetTopIndex(topIndex_);
   Changed();
@@ -193,7 +193,7 @@ void TListBox::PaintRow(TCanvas& canvas, int index) {
   // A long item is cut off where the row ends.
   TCanvas cell = canvas.Clipped(r);
   if (selected) {
-    cell.Brush().Style = bsSolid;
+    cell.Brush().Style = TBrushStyle::Solid;
     cell.Brush().Color = clHighlight;
     cell.FillRect(r);
   }
@@ -203,7 +203,7 @@ void TListBox::PaintRow(TCanvas& canvas, int index) {
   } else if (selected) {
     cell.Font().SetColor(clHighlightText);
   }
-  cell.Brush().Style = bsClear;
+  cell.Brush().Style = TBrushStyle::Clear;
   cell.TextOut(r.Left + kTextIndent, r.Top, items_[static_cast<size_t>(index)]);
 }
 
@@ -225,10 +225,11 @@ void TListBox::PaintFocusRect(TCanvas& canvas, const TRect& r) const {
 }
 
 void TListBox::Paint(TCanvas& canvas) {
-  canvas.Brush().Style = bsSolid;
+  canvas.Brush().Style = TBrushStyle::Solid;
   canvas.Brush().Color = Color();
   canvas.FillRect(ClientRect());
-  if (borderStyle_ == bsListSingle) TScrollBarPainter::PaintSunkenEdge(canvas, ClientRect());
+  if (borderStyle_ == TBorderStyle::Single)
+    TScrollBarPainter::PaintSunkenEdge(canvas, ClientRect());
   const TRect rows = RowsRect();
   TCanvas area = canvas.Clipped(rows);
   const int last = std::min(ItemCount(), topIndex_ + PageRows() + 1);
@@ -354,7 +355,7 @@ void TListBox::RegisterDesign(TDesignRegistry& r) {
   r.RegisterProperty<TListBox>(
       "ItemHeight", [](TListBox& l, const TDesignValue& v) { l.SetItemHeight(v.Int()); });
   r.RegisterProperty<TListBox>("BorderStyle", [](TListBox& l, const TDesignValue& v) {
-    l.SetBorderStyle(
-        DesignEnum<TListBorderStyle>(v, {{"bsNone", bsListNone}, {"bsSingle", bsListSingle}}));
+    l.SetBorderStyle(DesignEnum<TBorderStyle>(
+        v, {{"bsNone", TBorderStyle::None}, {"bsSingle", TBorderStyle::Single}}));
   });
 }

@@ -7,8 +7,6 @@
 #include "platform/ui/scroll_bar.h"
 #include "platform/ui/win_control.h"
 
-enum TListBorderStyle { bsListNone, bsListSingle };
-
 // A single-selection, unsorted list: rows one text line of its font high, a vertical scroll bar
 // while the rows do not fit, the selected row in the system's selection colours. A selection
 // changed by the mouse or the keyboard raises OnClick; one set by the program does not.
@@ -38,8 +36,8 @@ class TListBox : public TWinControl {
   // for owner-drawn rows.
   int ItemHeight() const { return itemHeight_; }
   void SetItemHeight(int) {}
-  TListBorderStyle BorderStyle() const { return borderStyle_; }
-  void SetBorderStyle(TListBorderStyle style);
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle style);
 
   // The item under a point of the client area; -1 over the scroll bar or past the last item.
   int ItemAtPos(int x, int y) const;
@@ -93,7 +91,7 @@ class TListBox : public TWinControl {
   int topIndex_ = 0;
   int itemHeight_ = 13;
   int updateCount_ = 0;
-  TListBorderStyle borderStyle_ = bsListSingle;
+  TBorderStyle borderStyle_ = TBorderStyle::Single;
   bool selecting_ = false;
   TScrollBarPainter scrollBar_;
   static constexpr uint64_t kTypeAheadPauseMs = 1000;

@@ -113,11 +113,11 @@ TRect TMessageBox::ButtonRect() const {
 void TMessageBox::Paint() {
   TCanvas& canvas = canvas_;
   canvas.Brush().Color = clBtnFace;
-  canvas.Brush().Style = bsSolid;
+  canvas.Brush().Style = TBrushStyle::Solid;
   canvas.FillRect({0, 0, buffer_.Width(), buffer_.Height()});
   DrawStopIcon(canvas, kMargin * 2, kMargin);
   canvas.Font().Assign(DialogFont());
-  canvas.Brush().Style = bsClear;
+  canvas.Brush().Style = TBrushStyle::Clear;
   const std::vector<std::string> lines = Lines(canvas);
   const int lineHeight = canvas.TextHeight("Wy");
   const int textTop =
@@ -126,12 +126,12 @@ void TMessageBox::Paint() {
     canvas.TextOut(kMargin * 3 + kIconSize, textTop + static_cast<int>(i) * lineHeight, lines[i]);
   }
   const TRect button = ButtonRect();
-  canvas.Brush().Style = bsSolid;
+  canvas.Brush().Style = TBrushStyle::Solid;
   canvas.Brush().Color = pressed_ ? 0xCCCCCC : 0xE1E1E1;
   canvas.FillRect(button);
   canvas.Brush().Color = pressed_ ? 0x808080 : 0xD77800;
   canvas.FrameRect(button);
-  canvas.Brush().Style = bsClear;
+  canvas.Brush().Style = TBrushStyle::Clear;
   const int offset = pressed_ ? 1 : 0;
   canvas.TextOut(button.Left + (button.Width() - canvas.TextWidth("OK")) / 2 + offset,
                  button.Top + (button.Height() - lineHeight) / 2 + offset, "OK");

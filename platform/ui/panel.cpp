@@ -14,7 +14,7 @@ void TPanel::SetBevelOuter(TBevelCut bevel) {
 
 void TPanel::Paint(TCanvas& canvas) {
   canvas.Brush().Color = Color();
-  canvas.Brush().Style = bsSolid;
+  canvas.Brush().Style = TBrushStyle::Solid;
   canvas.FillRect(ClientRect());
   if (bevelOuter_ == bvNone) return;
   const TRect r = ClientRect();

@@ -239,7 +239,7 @@ bool TPopupMenu::HandleInput(const TInputEvent& event) {
 
 void TPopupMenu::Paint(TCanvas& canvas) {
   const TRect r = ClientRect();
-  canvas.Brush().Style = bsSolid;
+  canvas.Brush().Style = TBrushStyle::Solid;
   canvas.Brush().Color = Color();
   canvas.FillRect(r);
   canvas.Brush().Color = Font().Color();
@@ -260,9 +260,9 @@ void TPopupMenu::Paint(TCanvas& canvas) {
       }
       canvas.Font().Assign(Font());
       if (!item.enabled) canvas.Font().SetColor(kGreyedText);
-      canvas.Brush().Style = bsClear;
+      canvas.Brush().Style = TBrushStyle::Clear;
       canvas.TextOut(kFrame + 3 * pad, top + pad, item.caption);
-      canvas.Brush().Style = bsSolid;
+      canvas.Brush().Style = TBrushStyle::Solid;
     }
     top += h;
   }

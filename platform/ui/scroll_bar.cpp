@@ -17,7 +17,7 @@ TColor Inverted(TColor color) {
 }
 
 void Fill(TCanvas& canvas, const TRect& rect, TColor color) {
-  canvas.Brush().Style = bsSolid;
+  canvas.Brush().Style = TBrushStyle::Solid;
   canvas.Brush().Color = color;
   canvas.FillRect(rect);
 }
