@@ -10,7 +10,6 @@
 
 class TDesignRegistry;
 
-
 // A single-line edit that paints its own flat frame: the outer ring in ColorBorder, two rings and
 // the field in ColorFocused while it has the focus or the mouse, else in ColorFlat. Its height
 // follows its font. It edits as a standard single-line edit does: caret and selection by keys and
