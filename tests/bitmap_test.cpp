@@ -31,12 +31,9 @@ TEST(Bitmap, SetSizeKeepsTheTopLeftAndFillsTheRestWithTheColourGiven) {
     TColor fill;
   };
   const std::vector<Case> cases = {
-      {"wider and taller", 6, 5, 0x123456},
-      {"wider only", 7, 3, clBlack},
-      {"narrower and taller", 2, 6, clBtnFace},
-      {"smaller", 3, 2, 0x123456},
-      {"same size", 4, 3, 0x123456},
-      {"negative", -5, -1, 0x123456},
+      {"wider and taller", 6, 5, TColor{0x123456}}, {"wider only", 7, 3, clBlack},
+      {"narrower and taller", 2, 6, clBtnFace},     {"smaller", 3, 2, TColor{0x123456}},
+      {"same size", 4, 3, TColor{0x123456}},        {"negative", -5, -1, TColor{0x123456}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

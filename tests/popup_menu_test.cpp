@@ -32,7 +32,7 @@ class PopupMenu : public THeadlessTest {
     panel = new TPanel(form);
     panel->SetParent(form);
     panel->SetBounds(10, 10, 200, 50);
-    panel->SetColor(0x00336699);
+    panel->SetColor(TColor{0x00336699});
     Application.AdoptForm(form);
     form->Show();
     Send(TInputEvent::Activated);

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr TColor kMagenta = 0xFF00FF;
+constexpr TColor kMagenta{0xFF00FF};
 
 std::vector<int32_t> Range(int32_t from, int32_t to, int32_t step) {
   std::vector<int32_t> values;
@@ -516,7 +516,7 @@ TEST(ScrollingTextGradient, ChannelsRampOnTheirOwnFromResolvedColours) {
       // System colours are resolved before the arithmetic; the top byte never leaks out.
       {clBtnFace, clWindowText, 2, 1, ColorToRGB(clBtnFace)},
       {clBtnFace, clWindowText, 2, 2, ColorToRGB(clWindowText)},
-      {0x7F000000 | clWhite, clBlack, 2, 1, clWhite},
+      {TColor{0x7F000000 | ColorValue(clWhite)}, clBlack, 2, 1, clWhite},
       // A one-step ramp is its start colour.
       {clBlack, clWhite, 1, 1, clBlack},
       {clBtnFace, clWhite, 1, 1, ColorToRGB(clBtnFace)},
@@ -628,8 +628,9 @@ TEST_F(MarqueeTest, ScrollingTextKeyColourNeverShows) {
        [](TColor c) { return GetRValue(c) == 0 && GetBValue(c) == 0; }},
       {"white on green", clGreen, clWhite, clRed,
        [](TColor c) { return GetRValue(c) == GetBValue(c) && GetGValue(c) >= 128; }},
-      {"green on red", clRed, clGreen, 0xFF0000, [](TColor c) { return GetBValue(c) == 0; }},
-      {"white on a colour that resolves to green", 0x01008000, clWhite, clRed,
+      {"green on red", clRed, clGreen, TColor{0xFF0000},
+       [](TColor c) { return GetBValue(c) == 0; }},
+      {"white on a colour that resolves to green", TColor{0x01008000}, clWhite, clRed,
        [](TColor c) { return GetRValue(c) == GetBValue(c) && GetGValue(c) >= 128; }},
       {"system colours", clBtnFace, clWindowText, clGreen,
        [](TColor c) { return IsGrey(c) && GetRValue(c) <= GetRValue(ColorToRGB(clBtnFace)); }},

@@ -143,7 +143,7 @@ TColor TScrollingText::KeyColor() {
   const TColor ruled = (fontColor == clGreen || backgroundColor_ == clGreen) ? clRed : clGreen;
   const TColor background = ColorToRGB(backgroundColor_);
   if (ruled != background) return ruled;
-  constexpr TColor kBlue = 0xFF0000;
+  constexpr TColor kBlue{0xFF0000};
   for (TColor candidate : {clGreen, clRed, kBlue}) {
     if (candidate != background && candidate != ColorToRGB(fontColor)) return candidate;
   }
@@ -161,13 +161,13 @@ TColor TScrollingText::GradientColor(TColor startColor, TColor endColor, int32_t
   // step is the outermost column of a fade, which is the background at every other width, so it
   // is the start colour here too.
   if (count == 1) return start;
-  auto channel = [&](int shift) -> TColor {
-    const int32_t from = static_cast<int32_t>((start >> shift) & 0xFF);
-    const int32_t to = static_cast<int32_t>((end >> shift) & 0xFF);
+  auto channel = [&](int shift) -> uint32_t {
+    const int32_t from = static_cast<int32_t>((ColorValue(start) >> shift) & 0xFF);
+    const int32_t to = static_cast<int32_t>((ColorValue(end) >> shift) & 0xFF);
     const int32_t value = from + MulDiv(colorIndex - 1, to - from, count - 1);
-    return static_cast<TColor>(value & 0xFF) << shift;
+    return static_cast<uint32_t>(value & 0xFF) << shift;
   };
-  return channel(0) | channel(8) | channel(16);
+  return TColor{channel(0) | channel(8) | channel(16)};
 }
 
 void TScrollingText::RebuildBitmaps() {

@@ -111,7 +111,7 @@ class TFlatEdit : public TWinControl {
 
   TEditBuffer buffer_;
   TColor colorFocused_ = clWhite;
-  TColor colorBorder_ = 0x008396A0;
+  TColor colorBorder_{0x008396A0};
   TColor colorFlat_ = clWhite;
   int scroll_ = 0;
   bool hovered_ = false;

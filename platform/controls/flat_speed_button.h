@@ -50,7 +50,7 @@ class TFlatSpeedButton : public TGraphicControl {
   void SetHover(bool hover);
 
   TColor colorFocused_ = clWhite;
-  TColor colorDown_ = 0xC5D6D9;
+  TColor colorDown_{0xC5D6D9};
   TColor colorBorder_ = clGray;
   TColor colorShadow_ = clGray;
   TColor colorHighLight_ = clWhite;

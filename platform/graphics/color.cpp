@@ -1,10 +1,12 @@
 #include "platform/graphics/color.h"
 
 #include <array>
+#include <cstdio>
+#include <ostream>
 
 namespace {
 // The classic desktop scheme the program was drawn against.
-constexpr std::array<TColor, 31> kSystemColors = {
+constexpr std::array<uint32_t, 31> kSystemColors = {
     0xC8C8C8, 0x000000, 0xD1B499, 0xDBCDBF, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
     0x000000, 0x000000, 0xB4B4B4, 0xFCF7F4, 0xABABAB, 0xD77800, 0xFFFFFF, 0xF0F0F0,
     0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
@@ -13,7 +15,14 @@ constexpr std::array<TColor, 31> kSystemColors = {
 }  // namespace
 
 TColor ColorToRGB(TColor color) {
-  if ((color & 0x80000000u) == 0) return color & 0x00FFFFFF;
-  const TColor index = color & 0xFF;
-  return index < kSystemColors.size() ? kSystemColors[index] : 0;
+  const uint32_t value = ColorValue(color);
+  if ((value & 0x80000000u) == 0) return TColor{value & 0x00FFFFFF};
+  const uint32_t index = value & 0xFF;
+  return TColor{index < kSystemColors.size() ? kSystemColors[index] : 0};
+}
+
+std::ostream& operator<<(std::ostream& out, TColor color) {
+  char text[11];
+  std::snprintf(text, sizeof text, "0x%08X", ColorValue(color));
+  return out << text;
 }

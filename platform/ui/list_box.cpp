@@ -212,7 +212,7 @@ void TListBox::PaintFocusRect(TCanvas& canvas, const TRect& r) const {
   auto invert = [&canvas](int x, int y) {
     if (((x + y) & 1) != 0) return;
     const TColor c = canvas.GetPixel(x, y);
-    if (c != clNone) canvas.SetPixel(x, y, c ^ 0xFFFFFF);
+    if (c != clNone) canvas.SetPixel(x, y, TColor{ColorValue(c) ^ 0xFFFFFF});
   };
   for (int x = r.Left; x < r.Right; ++x) {
     invert(x, r.Top);

@@ -41,7 +41,8 @@ void DrawStopIcon(TCanvas& canvas, int left, int top) {
       const int dy = 2 * y + 1 - kIconSize;
       const int d2 = dx * dx + dy * dy;
       if (d2 <= 4 * r * r)
-        canvas.SetPixel(left + x, top + y, d2 > 4 * (r - 1) * (r - 1) ? 0x0000A0 : 0x1C1CE8);
+        canvas.SetPixel(left + x, top + y,
+                        d2 > 4 * (r - 1) * (r - 1) ? TColor{0x0000A0} : TColor{0x1C1CE8});
     }
   }
   canvas.Pen().Color = clWhite;
@@ -127,9 +128,9 @@ void TMessageBox::Paint() {
   }
   const TRect button = ButtonRect();
   canvas.Brush().Style = TBrushStyle::Solid;
-  canvas.Brush().Color = pressed_ ? 0xCCCCCC : 0xE1E1E1;
+  canvas.Brush().Color = pressed_ ? TColor{0xCCCCCC} : TColor{0xE1E1E1};
   canvas.FillRect(button);
-  canvas.Brush().Color = pressed_ ? 0x808080 : 0xD77800;
+  canvas.Brush().Color = pressed_ ? TColor{0x808080} : TColor{0xD77800};
   canvas.FrameRect(button);
   canvas.Brush().Style = TBrushStyle::Clear;
   const int offset = pressed_ ? 1 : 0;

@@ -13,7 +13,7 @@ constexpr uint32_t kRepeatMs = 50;
 constexpr int kDesignPixelsPerInch = 96;
 
 TColor Inverted(TColor color) {
-  return ColorToRGB(color) ^ 0xFFFFFF;
+  return TColor{ColorValue(ColorToRGB(color)) ^ 0xFFFFFF};
 }
 
 void Fill(TCanvas& canvas, const TRect& rect, TColor color) {
