@@ -15,7 +15,8 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {
 
 TControl::~TControl() {
   AccessibleControlGone(this);
-  if (TForm* form = Form(); form != nullptr && form != this) form->ReleaseControl(this);
+  if (TForm* form = Form(); form != nullptr && form != this)
+    form->LetGo(this, TForm::TLetGo::Destroyed);
   if (parent_ != nullptr) parent_->RemoveControl(this);
 }
 
@@ -55,7 +56,8 @@ void TControl::SetVisible(bool visible) {
   visible_ = visible;
   if (visible) Invalidate();
   if (!visible) {
-    if (TForm* form = Form(); form != nullptr && form != this) form->ControlHidden(this);
+    if (TForm* form = Form(); form != nullptr && form != this)
+      form->LetGo(this, TForm::TLetGo::Hidden);
   }
   VisibleChanged();
 }

@@ -153,17 +153,27 @@ void TForm::FocusControl(TWinControl* control) {
   if (control != nullptr) NotifyAccessible(control, TAccessibleEvent::FocusChanged);
 }
 
-void TForm::ControlHidden(TControl* control) {
-  if (activeControl_ != nullptr && IsInside(activeControl_, control)) FocusControl(nullptr);
-  if (capture_ != nullptr && IsInside(capture_, control)) capture_ = nullptr;
-  if (hover_ != nullptr && IsInside(hover_, control)) SetHover(nullptr);
-}
-
-void TForm::ReleaseControl(TControl* control) {
-  if (activeControl_ == control) activeControl_ = nullptr;
-  if (capture_ == control) capture_ = nullptr;
-  if (hover_ == control) hover_ = nullptr;
-  if (popup_ == control) popup_ = nullptr;
+void TForm::LetGo(TControl* control, TLetGo why) {
+  const bool destroyed = why == TLetGo::Destroyed;
+  auto held = [&](const TControl* pointer) {
+    return pointer != nullptr && (destroyed ? pointer == control : IsInside(pointer, control));
+  };
+  if (held(activeControl_)) {
+    if (destroyed) {
+      activeControl_ = nullptr;
+    } else {
+      FocusControl(nullptr);
+    }
+  }
+  if (held(capture_)) capture_ = nullptr;
+  if (held(hover_)) {
+    if (destroyed) {
+      hover_ = nullptr;
+    } else {
+      SetHover(nullptr);
+    }
+  }
+  if (destroyed && popup_ == control) popup_ = nullptr;
 }
 
 void TForm::SelectNext(bool forward) {

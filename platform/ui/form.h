@@ -58,8 +58,11 @@ class TForm : public TWinControl {
   // Makes a control the active control of a form not shown yet; it gets the focus at the
   // showing.
   void SetActiveControl(TWinControl* control) { activeControl_ = control; }
-  // Called when a control is hidden or removed: the focus must not stay on it.
-  void ControlHidden(TControl* control);
+  // The one place the form lets go of a control it points at (the focus, the mouse capture, the
+  // hover, the open menu). A hidden control and all it holds lose the focus and the hover as a
+  // user would see them go; a destroyed one is only forgotten, each control of its own.
+  enum class TLetGo { Hidden, Destroyed };
+  void LetGo(TControl* control, TLetGo why);
   bool Active() const { return active_; }
   // Where the pointer was last seen over the window, in form co-ordinates.
   TPoint MousePos() const { return mousePos_; }
@@ -83,8 +86,6 @@ class TForm : public TWinControl {
   void Paint(TCanvas& canvas) override;
   // Multiplies places, sizes and font heights by m / d (screen resolution over design).
   void ScaleBy(int m, int d);
-  // Releases the mouse capture if `control` holds it (it is being hidden or destroyed).
-  void ReleaseControl(TControl* control);
   // The context menu open over the window, which takes its input first; nullptr when none is.
   void SetPopupMenu(TPopupMenu* menu) { popup_ = menu; }
   TPopupMenu* PopupMenu() const { return popup_; }
