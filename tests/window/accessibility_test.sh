@@ -16,14 +16,7 @@ if [ -z "${ONIRKA_ON_SESSION_BUS:-}" ]; then
     2> >(grep -v '^dbus-daemon' >&2)
 fi
 
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/bus.log" 2>&1 &
-launcher=$!
-trap 'kill $launcher 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
-    >/dev/null 2>&1 && break
-  sleep 0.1
-done
+start_accessibility_bus
 # A screen reader is running: the program loads its support only when the service says so.
 dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus \
   org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled \

@@ -158,3 +158,16 @@ expect_revealed_bars() {
   [ "$(pixel $((320 + 100)) $((230 + 40)))" = "0 0 0" ] || fail "$1title bar is not black"
   [ "$(pixel $((320 + 16)) $((230 + 248)))" = "255 255 255" ] || fail "$1bottom bar frame missing"
 }
+
+# The accessibility bus on the session bus this script runs on, stopped when the script ends;
+# the caller's GSETTINGS_BACKEND (memory, in the tests) keeps the machine's settings out of it.
+start_accessibility_bus() {
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/bus.log" 2>&1 &
+  ACCESSIBILITY_BUS=$!
+  trap 'kill $ACCESSIBILITY_BUS 2>/dev/null || true' EXIT
+  for _ in $(seq 50); do
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+      >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+}

@@ -87,15 +87,7 @@ expect_not_loaded "no accessibility service"
 expect_quick_clean_stop "no accessibility service"
 
 # The service, with settings of its own rather than the machine's, which say either way.
-GSETTINGS_BACKEND=memory /usr/libexec/at-spi-bus-launcher --launch-immediately \
-  >"$WORK/bus.log" 2>&1 &
-launcher=$!
-trap 'kill $launcher 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
-    >/dev/null 2>&1 && break
-  sleep 0.1
-done
+GSETTINGS_BACKEND=memory start_accessibility_bus
 
 # --- the service says no one is active, then one turns on: loaded at once, and read ---
 for property in IsEnabled ScreenReaderEnabled; do
