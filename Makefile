@@ -21,6 +21,8 @@ test bench: TESTING = ON
 
 # The steps depend on each other in order; cmake and ctest do the parallel work.
 .NOTPARALLEL:
+# CMake's own makefiles run below this one: without this each of them says where it is going.
+MAKEFLAGS += --no-print-directory
 
 FORMAT_DIRS = app dictionary controls platform tests bench tools
 

@@ -132,11 +132,13 @@ void TForm1::szukEditWithoutKey(TObject* sender) {
   szukKeyUp(sender, key, 0);
 }
 
-// Text dropped anywhere on the window is meant for the search: it goes into the field as a paste
-// does. Before the reveal and after "X" there is no field to take it.
+// Text dropped anywhere on the window is a new search: its first line takes the field's place,
+// as if typed afresh, rather than joining what the last search left there. Before the reveal and
+// after "X" there is no field to take it.
 void TForm1::FormDropText(TObject*, const std::string& text) {
   if (!szuk->CanFocus()) return;
   if (!szuk->Focused()) szuk->SetFocus();
+  szuk->SelectAll();
   szuk->PasteText(text);
   szukEditWithoutKey(szuk);
 }

@@ -423,3 +423,21 @@ TEST(EditBuffer, ProgramTextAndCase) {
   EXPECT_TRUE(buffer.Type('X'));
   EXPECT_EQ(Cp1250ToUtf8(buffer.Text()), "żXba") << "the normal case keeps what is typed";
 }
+
+TEST(EditBuffer, HoldsNoMoreThanItsLimit) {
+  constexpr size_t kMax = TEditBuffer::kMaxLength;
+  TEditBuffer buffer;
+  EXPECT_TRUE(buffer.SetText(std::string(kMax + 10, 'A')));
+  EXPECT_EQ(buffer.Text().size(), kMax) << "program text is cut at the limit";
+  buffer.SetSelection(kMax, kMax);
+  EXPECT_FALSE(buffer.Type('B')) << "a full field takes no more typing";
+  EXPECT_FALSE(buffer.Paste("BB"));
+  buffer.SetSelection(0, 3);
+  EXPECT_TRUE(buffer.Paste(std::string(100, 'C')));
+  EXPECT_EQ(buffer.Text().size(), kMax) << "a paste fills only the room the selection left";
+  EXPECT_EQ(buffer.Text().substr(0, 4), "CCCA");
+  EXPECT_EQ(buffer.Caret(), 3);
+  buffer.SelectAll();
+  EXPECT_TRUE(buffer.Paste(std::string(3 * kMax, 'D') + "\nE"));
+  EXPECT_EQ(buffer.Text(), std::string(kMax, 'D')) << "a huge paste keeps the start of its line";
+}

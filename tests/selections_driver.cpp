@@ -1,6 +1,7 @@
 // Drives the X11 selections and drop target on a real display for tests/window/selections_test.sh,
 // and plays the other programs those meet: an owner that never answers, a requestor that leaves
-// in the middle of a large transfer, a clipboard manager and a drag source.
+// in the middle of a large transfer, a clipboard manager, a drag source, and hostile ones: an
+// owner or a drag source whose text never ends, a requestor that names the owner's own window.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -339,14 +340,154 @@ int Drag(Display* display, ::Window target, const char* path) {
   return finished == "accepted" ? 0 : 1;
 }
 
+// Owns the selection and answers every text request with an INCR transfer that never ends:
+// a piece of `pieceBytes` each time the requestor takes the last, `intervalMs` after it.
+int Flood(Display* display, const std::string& selection, size_t pieceBytes, int intervalMs) {
+  ::Window window = HiddenWindow(display);
+  XSetSelectionOwner(display, SelectionNamed(display, selection), window, CurrentTime);
+  XSync(display, False);
+  std::cout << "ready" << std::endl;
+  const Atom incr = Intern(display, "INCR");
+  const Atom utf8 = Intern(display, "UTF8_STRING");
+  const std::string piece(pieceBytes, 'a');
+  struct TTaker {
+    ::Window Requestor;
+    Atom Property;
+  };
+  std::vector<TTaker> takers;
+  size_t sent = 0;
+  Serve(display, TClock::now() + std::chrono::seconds(60), [&](XEvent& event) {
+    if (event.type == SelectionRequest) {
+      XSelectionRequestEvent request = event.xselectionrequest;
+      XEvent reply{};
+      reply.xselection = {SelectionNotify,
+                          0,
+                          True,
+                          display,
+                          request.requestor,
+                          request.selection,
+                          request.target,
+                          request.property,
+                          request.time};
+      if (request.target == utf8 || request.target == XA_STRING) {
+        XSelectInput(display, request.requestor, PropertyChangeMask);
+        long size = 1L << 30;
+        XChangeProperty(display, request.requestor, request.property, incr, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&size), 1);
+        takers.push_back({request.requestor, request.property});
+      } else {
+        reply.xselection.property = None;
+      }
+      XSendEvent(display, request.requestor, False, NoEventMask, &reply);
+    } else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete) {
+      for (const TTaker& taker : takers) {
+        if (taker.Requestor != event.xproperty.window || taker.Property != event.xproperty.atom)
+          continue;
+        if (intervalMs > 0) poll(nullptr, 0, intervalMs);
+        XChangeProperty(display, taker.Requestor, taker.Property, utf8, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(piece.data()),
+                        static_cast<int>(piece.size()));
+        XFlush(display);
+        if (sent++ == 0) std::cout << "sending" << std::endl;
+      }
+    }
+    return false;
+  });
+  return 0;
+}
+
+// An XDND source that drops onto `target` and then sends the text in pieces that never end.
+int FloodDrop(Display* display, ::Window target) {
+  ::Window window = HiddenWindow(display);
+  const Atom utf8 = Intern(display, "UTF8_STRING");
+  const Atom incr = Intern(display, "INCR");
+  XSetSelectionOwner(display, Intern(display, "XdndSelection"), window, CurrentTime);
+  auto send = [&](const char* type, long l1, long l2, long l3, long l4) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = target;
+    event.xclient.message_type = Intern(display, type);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(window);
+    event.xclient.data.l[1] = l1;
+    event.xclient.data.l[2] = l2;
+    event.xclient.data.l[3] = l3;
+    event.xclient.data.l[4] = l4;
+    XSendEvent(display, target, False, NoEventMask, &event);
+  };
+  send("XdndEnter", 5L << 24, long(utf8), 0, 0);
+  send("XdndPosition", 0, (50L << 16) | 50, CurrentTime, long(Intern(display, "XdndActionCopy")));
+  send("XdndDrop", 0, CurrentTime, 0, 0);
+  XFlush(display);
+  const std::string piece(1 << 20, 'a');
+  ::Window taker = None;
+  Atom property = None;
+  std::string finished = "none";
+  Serve(display, TClock::now() + std::chrono::seconds(30), [&](XEvent& event) {
+    if (event.type == SelectionRequest) {
+      XSelectionRequestEvent request = event.xselectionrequest;
+      XEvent reply{};
+      reply.xselection = {SelectionNotify,
+                          0,
+                          True,
+                          display,
+                          request.requestor,
+                          request.selection,
+                          request.target,
+                          request.property,
+                          request.time};
+      XSelectInput(display, request.requestor, PropertyChangeMask);
+      long size = 1L << 30;
+      XChangeProperty(display, request.requestor, request.property, incr, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&size), 1);
+      taker = request.requestor;
+      property = request.property;
+      XSendEvent(display, request.requestor, False, NoEventMask, &reply);
+    } else if (event.type == PropertyNotify && event.xproperty.window == taker &&
+               event.xproperty.atom == property && event.xproperty.state == PropertyDelete) {
+      XChangeProperty(display, taker, property, utf8, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(piece.data()),
+                      static_cast<int>(piece.size()));
+    } else if (event.type == ClientMessage &&
+               event.xclient.message_type == Intern(display, "XdndFinished")) {
+      finished = (event.xclient.data.l[1] & 1) ? "accepted" : "declined";
+      return true;
+    }
+    return false;
+  });
+  std::cout << "finished " << finished << std::endl;
+  return 0;
+}
+
+// Asks the owner of the selection for its text with the property `property` of `requestor`, a
+// window that is not ours: one of the owner's own, say.
+int Spoof(Display* display, const std::string& selection, ::Window requestor,
+          const std::string& property) {
+  const Atom atom = SelectionNamed(display, selection);
+  const ::Window owner = XGetSelectionOwner(display, atom);
+  if (owner == None) return 1;
+  XEvent event{};
+  event.xselectionrequest.type = SelectionRequest;
+  event.xselectionrequest.owner = owner;
+  event.xselectionrequest.requestor = requestor == None ? owner : requestor;
+  event.xselectionrequest.selection = atom;
+  event.xselectionrequest.target = Intern(display, "UTF8_STRING");
+  event.xselectionrequest.property = Intern(display, property.c_str());
+  event.xselectionrequest.time = CurrentTime;
+  XSendEvent(display, owner, False, NoEventMask, &event);
+  XSync(display, False);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   auto need = [&](size_t count) {
     if (args.size() < count) {
-      std::cerr << "usage: selections_driver "
-                   "read|offers|own|owner|mute|abandon|manager|target|drag ...\n";
+      std::cerr
+          << "usage: selections_driver "
+             "read|offers|own|owner|mute|abandon|manager|target|drag|flood|flooddrop|spoof ...\n";
       std::exit(2);
     }
   };
@@ -372,6 +513,12 @@ int main(int argc, char** argv) {
     status = Target(display, std::stoi(args[1]), args[2].c_str());
   } else if (mode == "drag" && (need(3), true)) {
     status = Drag(display, std::stoul(args[1]), args[2].c_str());
+  } else if (mode == "flood" && (need(4), true)) {
+    status = Flood(display, args[1], std::stoul(args[2]), std::stoi(args[3]));
+  } else if (mode == "flooddrop" && (need(2), true)) {
+    status = FloodDrop(display, std::stoul(args[1]));
+  } else if (mode == "spoof" && (need(4), true)) {
+    status = Spoof(display, args[1], std::stoul(args[2], nullptr, 0), args[3]);
   } else {
     need(99);
   }

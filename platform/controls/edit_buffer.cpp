@@ -37,7 +37,7 @@ std::string FirstLine(const std::string& text) {
 }  // namespace
 
 bool TEditBuffer::SetText(const std::string& text) {
-  std::string cased = Cased(text);
+  std::string cased = Cased(text.substr(0, kMaxLength));
   if (cased == text_) return false;
   text_ = std::move(cased);
   caret_ = anchor_ = std::min(caret_, Length());
@@ -196,7 +196,8 @@ bool TEditBuffer::Delete(bool word) {
 }
 
 bool TEditBuffer::Insert(const std::string& text, TEditKind kind) {
-  const std::string cased = Cased(text);
+  const size_t room = static_cast<size_t>(kMaxLength - (Length() - SelLength()));
+  const std::string cased = Cased(text.substr(0, room));
   if (cased.empty()) return false;
   // Typing over a selection starts a change of its own.
   Remember(SelLength() > 0 ? ekOther : kind);

@@ -10,6 +10,11 @@ enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 // change reports whether it did anything, so the edit redraws and restarts its caret only then.
 class TEditBuffer {
  public:
+  // The most characters a field holds: a single-line edit's usual limit on the desktop, far past
+  // any search, and short enough that measuring and drawing the text stay cheap whatever is
+  // pasted or dropped. What goes beyond it is cut off.
+  static constexpr int kMaxLength = 32767;
+
   const std::string& Text() const { return text_; }
   // Text set by the program: the caret stays where it was, as far as the text allows, and there
   // is nothing to undo afterwards. Returns false when the text, in the buffer's case, is the same.

@@ -398,7 +398,7 @@ void TFlatEdit::Paint(TCanvas& canvas) {
   const int selFrom = SelStart();
   const int selTo = SelStart() + SelLength();
   int x = x0;
-  for (int i = 0; i < static_cast<int>(chars.size()); ++i) {
+  for (int i = 0; i < static_cast<int>(chars.size()) && x < textArea.Right; ++i) {
     const std::string_view ch(&chars[static_cast<size_t>(i)], 1);
     const int advance =
         face.Glyph(static_cast<unsigned char>(chars[static_cast<size_t>(i)])).advance;

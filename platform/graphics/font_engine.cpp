@@ -8,7 +8,9 @@
 
 #include <strings.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <tuple>
@@ -211,9 +213,13 @@ const TGlyph& TFontFace::Glyph(unsigned char ch) {
 }
 
 int TFontFace::TextWidth(std::string_view text) {
-  int width = 0;
-  for (char ch : text) width += Glyph(static_cast<unsigned char>(ch)).advance;
-  return width;
+  // Summed wide and capped: no text is so long that its width wraps round to a small one.
+  int64_t width = 0;
+  for (char ch : text) {
+    width += Glyph(static_cast<unsigned char>(ch)).advance;
+    if (width >= INT_MAX) return INT_MAX;
+  }
+  return static_cast<int>(width);
 }
 
 void TFontFace::Render(unsigned char ch, TGlyph& glyph) {

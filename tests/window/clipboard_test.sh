@@ -19,6 +19,15 @@ xdotool key ctrl+c
 sleep 0.3
 [ "$(clip clipboard)" = "KOT" ] || fail "Ctrl+C gave '$(clip clipboard)', not KOT"
 
+# A request that names one of our own windows as the requestor is ignored: answering it would
+# write the selection over that window's own properties, its title here.
+title=$(xprop -id "$WINDOW" _NET_WM_NAME)
+"$SELECTIONS_DRIVER" spoof primary "$WINDOW" _NET_WM_NAME
+"$SELECTIONS_DRIVER" spoof primary 0 ONIRKA_SELECTION
+sleep 0.3
+[ "$(xprop -id "$WINDOW" _NET_WM_NAME)" = "$title" ] ||
+  fail "a request naming our window rewrote its title: $(xprop -id "$WINDOW" _NET_WM_NAME)"
+
 # The description pane copies the entry shown: the symbol line, then its meaning.
 xdotool key Tab Tab ctrl+c
 sleep 0.3
@@ -90,6 +99,28 @@ xdotool type --delay 60 "sowa"
 shown=$(pane_after_paste 0.5)
 [ "$shown" = "OPIS: SOWA" ] || fail "after a paste from a silent owner the pane shows: $shown"
 kill "$mute" 2>/dev/null || true
+
+# Owners whose text never ends, sent as fast as it is taken or four bytes at a time: the paste
+# is dropped within its bound with one line on stderr, the program stays small and typing goes on.
+for flood in "65536 0" "4 900"; do
+  rm -f "$WORK/flood"
+  "$SELECTIONS_DRIVER" flood clipboard $flood >"$WORK/flood" &
+  flooder=$!
+  for _ in $(seq 100); do [ -s "$WORK/flood" ] && break; sleep 0.05; done
+  xdotool key ctrl+v
+  sleep 2.5
+  xdotool type --delay 60 "sowa"
+  shown=$(pane_after_paste 0.5)
+  kill "$flooder" 2>/dev/null || true
+  wait "$flooder" 2>/dev/null || true
+  [ "$shown" = "OPIS: SOWA" ] || fail "after an endless paste ($flood) the pane shows: $shown"
+done
+for reason in 'larger than 8 MB' 'that took longer than 2 s'; do
+  [ "$(grep -c "a paste $reason was dropped" "$WORK/stderr")" = 1 ] ||
+    fail "a paste $reason was not reported once: $(cat "$WORK/stderr")"
+done
+peak_kb=$(awk '/^VmHWM/ { print $2 }' "/proc/$PROGRAM_PID/status")
+[ "$peak_kb" -lt 120000 ] || fail "an endless paste made the program grow to $peak_kb kB"
 
 # Text dropped from another program (XDND, UTF-8): one paste of its first line, searched once.
 printf 'kot\npies\n' >"$WORK/drop.txt"

@@ -23,4 +23,17 @@ primary-right left *right 100 1344
 primary-left *left right 1500 320
 pointer-right left right 1500 1344
 CASES
+
+# A primary monitor that another client declared off the screen shows nothing: the window opens
+# as if there were none, inside the monitor under the pointer.
+xrandr --delmonitor left >/dev/null 2>&1 || true
+xrandr --delmonitor right >/dev/null 2>&1 || true
+xrandr --setmonitor left 1024/270x768/203+0+0 none
+xrandr --setmonitor '*off' 100/500x400/400+3000+3000 none
+xdotool mousemove 100 300
+start_program
+sleep 0.5
+read -r x y w h < <(window_geometry)
+stop_program
+[ "$x" = 320 ] && [ "$y" = 230 ] || fail "with an off-screen primary the window is at $x,$y"
 echo "PASS"

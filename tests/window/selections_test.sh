@@ -153,4 +153,32 @@ for text in frog.txt lines.txt; do
   grep -qx 'on the window' target.log || fail "$text: dropped elsewhere"
   cmp -s dropped.txt "$text" || fail "$text dropped as: $(head -c 60 dropped.txt)"
 done
+# A drag source whose text never ends: the drop is declined once it passes the bound, and the
+# target holds no more than the bound on the way.
+rm -f target.log dropped.txt
+"$driver" target 30 dropped.txt >target.log &
+target=$!
+await_line target.log "the drop target"
+timeout 20 "$driver" flooddrop "$(head -n1 target.log)" >flooddrop.log ||
+  fail "the endless drop was never finished: $(cat flooddrop.log)"
+grep -qx 'finished declined' flooddrop.log || fail "the endless drop: $(cat flooddrop.log)"
+kill "$target" 2>/dev/null || true
+wait "$target" 2>/dev/null || true
+[ ! -s dropped.txt ] || fail "an endless drop was taken"
+
+# Owners whose text never ends, fast or dripping: the read gives up empty within its whole
+# bound instead of following the owner for ever.
+for flood in "65536 0" "4 900"; do
+  rm -f flood.log
+  "$driver" flood clipboard $flood >flood.log &
+  flooder=$!
+  await_line flood.log "the endless owner"
+  timeout 20 "$driver" read clipboard 1000 >read.txt 2>read.err || fail "the read never ended"
+  kill "$flooder" 2>/dev/null || true
+  wait "$flooder" 2>/dev/null || true
+  [ ! -s read.txt ] || fail "an endless owner ($flood) gave text"
+  took=$(awk '/^elapsed_ms/ { print $2 }' read.err)
+  [ "$took" -le 2600 ] || fail "an endless owner ($flood) held the read for $took ms"
+  grep -q 'was dropped' read.err || fail "the dropped read said nothing: $(cat read.err)"
+done
 echo "PASS"

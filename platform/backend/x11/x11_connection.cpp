@@ -262,8 +262,13 @@ TRect TX11Connection::Monitor() {
   if (monitors == nullptr) return screen;
   TRect chosen = screen;
   bool found = false;
+  // Any client can declare a monitor, anywhere: one that shows nothing of the screen would put
+  // the window where no one sees it, and counts as none.
+  auto onScreen = [&](const XRRMonitorInfo& m) {
+    return !Bounds(m.x, m.y, m.width, m.height).Intersect(screen).IsEmpty();
+  };
   for (int i = 0; i < count && !found; ++i) {
-    if (monitors[i].primary) {
+    if (monitors[i].primary && onScreen(monitors[i])) {
       chosen = Bounds(monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height);
       found = true;
     }
@@ -275,7 +280,7 @@ TRect TX11Connection::Monitor() {
     if (QueryPointer(x, y, mask)) {
       for (int i = 0; i < count && !found; ++i) {
         const TRect r = Bounds(monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height);
-        if (r.Contains(x, y)) {
+        if (r.Contains(x, y) && onScreen(monitors[i])) {
           chosen = r;
           found = true;
         }

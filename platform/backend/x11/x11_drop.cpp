@@ -12,6 +12,10 @@ namespace {
 constexpr long kVersion = 5;
 // A source that sends nothing of the dropped text for this long has gone.
 constexpr auto kStalledDrop = std::chrono::seconds(10);
+// Nor does one that keeps sending hold the drop open longer than this.
+constexpr auto kLongestDrop = std::chrono::seconds(10);
+// More types than any real source offers; the rest of a longer list is not read.
+constexpr size_t kMostTypes = 256;
 
 }  // namespace
 
@@ -57,7 +61,11 @@ void TX11Drop::Accept(::Window window) {
 bool TX11Drop::HandleEvent(const XEvent& event, std::optional<std::string>& dropped,
                            ::Window& target) {
   dropped.reset();
-  if (Fetching && TClock::now() - LastProgress > kStalledDrop) Finish(false);
+  const auto now = TClock::now();
+  if (Fetching && (now - LastProgress > kStalledDrop || now - Started > kLongestDrop)) {
+    if (now - Started > kLongestDrop) ReportDroppedTransfer("a drop that took longer than 10 s");
+    Finish(false);
+  }
   switch (event.type) {
     case ClientMessage: {
       const XClientMessageEvent& message = event.xclient;
@@ -70,7 +78,10 @@ bool TX11Drop::HandleEvent(const XEvent& event, std::optional<std::string>& drop
       } else if (message.message_type == PositionType) {
         Position(message);
       } else if (message.message_type == LeaveType) {
-        if (!Fetching && static_cast<::Window>(message.data.l[0]) == Source) Source = None;
+        if (!Fetching && static_cast<::Window>(message.data.l[0]) == Source) {
+          Source = None;
+          ListRead = false;
+        }
       } else if (message.message_type == DropType) {
         Drop(message);
       } else {
@@ -98,16 +109,25 @@ bool TX11Drop::HandleEvent(const XEvent& event, std::optional<std::string>& drop
 void TX11Drop::Enter(const XClientMessageEvent& message) {
   // A source that never finished its last drop loses it to the new one.
   if (Fetching) Finish(false);
-  Source = static_cast<::Window>(message.data.l[0]);
+  const auto from = static_cast<::Window>(message.data.l[0]);
+  // A drag from one of our own windows is someone else's message in our name.
+  if (IsOwnResource(Dpy, from)) return;
+  const bool sameDrag = from == Source && ListRead;
+  Source = from;
   Over = message.window;
   std::vector<Atom> offered;
   if (message.data.l[1] & 1) {
-    // More than three types: the source lists them all on its window.
-    auto list = ReadX11Property(Dpy, Source, TypeList, false);
-    if (list && list->Format == 32) {
-      const auto* items = reinterpret_cast<const long*>(list->Data.data());
-      offered.assign(items, items + list->Data.size() / sizeof(long));
+    // More than three types: the source lists them on its window, read once for each drag.
+    if (!sameDrag) {
+      Listed.clear();
+      auto list = ReadX11Property(Dpy, Source, TypeList, false, kMostTypes * 4);
+      if (list && !list->TooLarge && list->Format == 32) {
+        const auto* items = reinterpret_cast<const long*>(list->Data.data());
+        Listed.assign(items, items + list->Data.size() / sizeof(long));
+      }
+      ListRead = true;
     }
+    offered = Listed;
   } else {
     for (int i = 2; i <= 4; ++i) offered.push_back(static_cast<Atom>(message.data.l[i]));
   }
@@ -122,6 +142,7 @@ void TX11Drop::Enter(const XClientMessageEvent& message) {
 
 void TX11Drop::Position(const XClientMessageEvent& message) {
   auto from = static_cast<::Window>(message.data.l[0]);
+  if (IsOwnResource(Dpy, from)) return;
   bool accept = from == Source && Chosen != None && !Fetching;
   Over = message.window;
   // An empty rectangle: tell us of every move.
@@ -130,6 +151,7 @@ void TX11Drop::Position(const XClientMessageEvent& message) {
 
 void TX11Drop::Drop(const XClientMessageEvent& message) {
   auto from = static_cast<::Window>(message.data.l[0]);
+  if (IsOwnResource(Dpy, from)) return;
   if (Fetching) {
     // Another drop while one is on its way: this one is declined, not left waiting.
     if (from != Source) Send(from, FinishedType, 0, long(None), 0, 0);
@@ -147,7 +169,7 @@ void TX11Drop::Drop(const XClientMessageEvent& message) {
   Fetching = true;
   Incremental = false;
   Received.clear();
-  LastProgress = TClock::now();
+  LastProgress = Started = TClock::now();
 }
 
 void TX11Drop::Arrived(const XSelectionEvent& reply, std::optional<std::string>& dropped,
@@ -158,7 +180,8 @@ void TX11Drop::Arrived(const XSelectionEvent& reply, std::optional<std::string>&
     return;
   }
   auto value = ReadX11Property(Dpy, Requestor, reply.property, true);
-  if (!value) {
+  if (!value || value->TooLarge) {
+    if (value) ReportDroppedTransfer("a drop larger than 8 MB");
     Finish(false);
   } else if (value->Type == Incr) {
     // Reading it deleted the property: the source now sends the pieces.
@@ -171,8 +194,13 @@ void TX11Drop::Arrived(const XSelectionEvent& reply, std::optional<std::string>&
 }
 
 void TX11Drop::Piece(std::optional<std::string>& dropped, ::Window& target) {
-  auto piece = ReadX11Property(Dpy, Requestor, Transfer, true);
+  auto piece = ReadX11Property(Dpy, Requestor, Transfer, true, kMaxTransferBytes - Received.size());
   if (!piece) return;
+  if (piece->TooLarge) {
+    ReportDroppedTransfer("a drop larger than 8 MB");
+    Finish(false);
+    return;
+  }
   if (piece->Data.empty()) {
     Complete(dropped, target);
     return;
@@ -197,6 +225,7 @@ void TX11Drop::Finish(bool accepted) {
     Send(Source, FinishedType, accepted ? 1 : 0, accepted ? long(ActionCopy) : long(None), 0, 0);
   }
   Source = None;
+  ListRead = false;
   Chosen = None;
   Fetching = false;
   Incremental = false;

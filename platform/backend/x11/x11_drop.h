@@ -42,10 +42,14 @@ class TX11Drop {
 
   // The drag now over one of our windows, and the transfer of its drop.
   ::Window Source = None;
+  // The types the source's list offers, read at its first Enter.
+  std::vector<Atom> Listed;
+  bool ListRead = false;
   ::Window Over = None;
   Atom Chosen = None;
   bool Fetching = false;
   bool Incremental = false;
   std::string Received;
   TClock::time_point LastProgress;
+  TClock::time_point Started;
 };

@@ -5,7 +5,10 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+
+#include "platform/core/quit_signals.h"
 
 namespace {
 
@@ -17,6 +20,10 @@ constexpr auto kHandOverSilence = std::chrono::seconds(1);
 constexpr auto kHandOverLongest = std::chrono::seconds(10);
 // How much of a property one request reads, in 32-bit units (1 MB).
 constexpr long kReadPiece = 1L << 18;
+// However an owner keeps sending, a paste never holds the window longer than this.
+constexpr auto kLongestRead = std::chrono::seconds(2);
+// Large answers served at once; a request beyond them is refused rather than queued.
+constexpr size_t kMostOutgoing = 64;
 
 size_t ItemBytes(int format) {
   return format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
@@ -76,21 +83,33 @@ bool IsUtf8(std::string_view text) {
 }
 
 std::optional<TX11Property> ReadX11Property(Display* display, ::Window window, Atom property,
-                                            bool remove) {
+                                            bool remove, size_t limit) {
   TX11Property result;
   long offset = 0;
+  // Never ask for more than the limit allows, so a huge property costs one small read.
+  const long piece = std::min(kReadPiece, static_cast<long>(limit / 4) + 1);
   for (;;) {
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, offset, kReadPiece, remove ? True : False,
-                           AnyPropertyType, &type, &format, &count, &after, &data) != Success) {
+    if (XGetWindowProperty(display, window, property, offset, piece, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) != Success) {
       return std::nullopt;
     }
     if (type == None) {
       if (data) XFree(data);
       return std::nullopt;
+    }
+    const size_t serverBytes = static_cast<size_t>(offset) * 4 + count * (format / 8) + after;
+    if (serverBytes > limit) {
+      if (data) XFree(data);
+      if (remove) XDeleteProperty(display, window, property);
+      TX11Property tooLarge;
+      tooLarge.Type = type;
+      tooLarge.Format = format;
+      tooLarge.TooLarge = true;
+      return tooLarge;
     }
     size_t bytes = count * ItemBytes(format);
     if (data) {
@@ -99,9 +118,21 @@ std::optional<TX11Property> ReadX11Property(Display* display, ::Window window, A
     }
     result.Type = type;
     result.Format = format;
-    if (after == 0) return result;
+    if (after == 0) {
+      // Deleting only once all of it is read: a delete is what asks an INCR sender for more.
+      if (remove) XDeleteProperty(display, window, property);
+      return result;
+    }
     offset += static_cast<long>(count * (format / 8) / 4);
   }
+}
+
+void ReportDroppedTransfer(const char* what) {
+  // A peer that tries again and again would otherwise fill the log.
+  static std::vector<std::string> reported;
+  if (std::find(reported.begin(), reported.end(), what) != reported.end()) return;
+  reported.emplace_back(what);
+  std::fprintf(stderr, "onirka: %s was dropped\n", what);
 }
 
 std::string Latin1ToUtf8(std::string_view latin1) {
@@ -206,8 +237,12 @@ bool TX11Selections::WaitFor(const std::function<bool(const XEvent&)>& awaited, 
     }
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now()).count();
     if (left <= 0) return false;
-    pollfd connection{ConnectionNumber(Dpy), POLLIN, 0};
-    poll(&connection, 1, static_cast<int>(left));
+    // A request to quit ends the wait; its byte stays in the pipe for the loop to act on.
+    pollfd fds[] = {{ConnectionNumber(Dpy), POLLIN, 0}, {QuitSignalDescriptor(), POLLIN, 0}};
+    const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+    if (poll(fds, count, static_cast<int>(left)) > 0 && count == 2 && (fds[1].revents & POLLIN)) {
+      return false;
+    }
   }
 }
 
@@ -225,7 +260,8 @@ Time TX11Selections::ServerTime(TClock::time_point deadline) {
 }
 
 TX11Selections::TReply TX11Selections::Convert(Atom selection, Atom target,
-                                               TClock::time_point deadline, int pieceMs) {
+                                               TClock::time_point deadline, int pieceMs,
+                                               TClock::time_point last) {
   XDeleteProperty(Dpy, Requestor, Transfer);
   // A time of our own tells this answer from a late one to an earlier request, which carries
   // an earlier time.
@@ -243,6 +279,10 @@ TX11Selections::TReply TX11Selections::Convert(Atom selection, Atom target,
   if (!answered) return {};
   if (event.xselection.property == None) return {true, std::nullopt};
   auto value = ReadX11Property(Dpy, Requestor, event.xselection.property, true);
+  if (value && value->TooLarge) {
+    ReportDroppedTransfer("a paste larger than 8 MB");
+    return {true, std::nullopt};
+  }
   if (!value || value->Type != Incr) return {true, value};
 
   // Reading the INCR property deleted it, which asks the owner for the first piece.
@@ -254,10 +294,20 @@ TX11Selections::TReply TX11Selections::Convert(Atom selection, Atom target,
           return e.type == PropertyNotify && e.xproperty.window == Requestor &&
                  e.xproperty.atom == property && e.xproperty.state == PropertyNewValue;
         },
-        event, TClock::now() + std::chrono::milliseconds(pieceMs));
-    if (!arrived) return {};
-    auto piece = ReadX11Property(Dpy, Requestor, property, true);
+        event, std::min(TClock::now() + std::chrono::milliseconds(pieceMs), last));
+    if (!arrived) {
+      if (TClock::now() >= last) ReportDroppedTransfer("a paste that took longer than 2 s");
+      // Whatever the owner still sends lands on a property nobody reads.
+      XDeleteProperty(Dpy, Requestor, property);
+      return {};
+    }
+    auto piece =
+        ReadX11Property(Dpy, Requestor, property, true, kMaxTransferBytes - whole.Data.size());
     if (!piece) continue;
+    if (piece->TooLarge) {
+      ReportDroppedTransfer("a paste larger than 8 MB");
+      return {};
+    }
     if (piece->Data.empty()) return {true, whole};
     whole.Type = piece->Type;
     whole.Format = piece->Format;
@@ -293,10 +343,12 @@ std::optional<std::string> TX11Selections::TextOf(const TX11Property& value) con
 std::string TX11Selections::Read(Atom selection, int timeoutMs) {
   if (TOwned* owned = OwnedOf(selection)) return *owned->Text;
   if (XGetSelectionOwner(Dpy, selection) == None) return "";
-  auto deadline = TClock::now() + std::chrono::milliseconds(timeoutMs);
+  const auto start = TClock::now();
+  const auto deadline = start + std::chrono::milliseconds(timeoutMs);
+  const auto last = start + kLongestRead;
   for (Atom target : {Utf8String, Atom(XA_STRING), Text}) {
     if (TClock::now() >= deadline) break;
-    TReply reply = Convert(selection, target, deadline, timeoutMs);
+    TReply reply = Convert(selection, target, deadline, timeoutMs, last);
     // An owner that did not answer once is not asked again.
     if (!reply.Answered) break;
     if (reply.Value) {
@@ -309,8 +361,8 @@ std::string TX11Selections::Read(Atom selection, int timeoutMs) {
 bool TX11Selections::OffersText(Atom selection, int timeoutMs) {
   if (OwnedOf(selection)) return true;
   if (XGetSelectionOwner(Dpy, selection) == None) return false;
-  TReply reply =
-      Convert(selection, Targets, TClock::now() + std::chrono::milliseconds(timeoutMs), timeoutMs);
+  const auto deadline = TClock::now() + std::chrono::milliseconds(timeoutMs);
+  TReply reply = Convert(selection, Targets, deadline, timeoutMs, deadline);
   if (!reply.Value || reply.Value->Format != 32) return true;
   const auto* targets = reinterpret_cast<const long*>(reply.Value->Data.data());
   size_t count = reply.Value->Data.size() / sizeof(long);
@@ -398,6 +450,8 @@ void TX11Selections::AnswerRequest(const XSelectionRequestEvent& request) {
   reply.xselection.property = None;
   // Clients older than the ICCCM name no property: the target then serves as one.
   Atom property = request.property == None ? request.target : request.property;
+  // Our own windows never ask us: writing to one would clobber its properties or its events.
+  if (IsOwnResource(Dpy, request.requestor)) return;
   const TOwned* owned = OwnedOf(request.selection);
   bool current = owned && (request.time == CurrentTime || owned->Since == CurrentTime ||
                            request.time >= owned->Since);
@@ -418,7 +472,9 @@ std::shared_ptr<const std::string> TX11Selections::DataFor(const TOwned& owned, 
   }
   if (target == XA_STRING) {
     type = XA_STRING;
-    return std::make_shared<const std::string>(Utf8ToLatin1(*owned.Text));
+    if (!owned.Latin1)
+      owned.Latin1 = std::make_shared<const std::string>(Utf8ToLatin1(*owned.Text));
+    return owned.Latin1;
   }
   return nullptr;
 }
@@ -442,7 +498,7 @@ bool TX11Selections::ConvertOne(const TOwned& owned, ::Window requestor, Atom ta
   auto data = DataFor(owned, target, type);
   if (!data) return false;
   if (data->size() > ChunkBytes) {
-    if (!mayStartIncr) return false;
+    if (!mayStartIncr || Outgoing.size() >= kMostOutgoing) return false;
     StartIncr(requestor, property, type, std::move(data));
     return true;
   }
@@ -453,8 +509,9 @@ bool TX11Selections::ConvertOne(const TOwned& owned, ::Window requestor, Atom ta
 }
 
 bool TX11Selections::AnswerMultiple(const TOwned& owned, const XSelectionRequestEvent& request) {
-  auto pairs = ReadX11Property(Dpy, request.requestor, request.property, false);
-  if (!pairs || pairs->Format != 32) return false;
+  // A few pairs are all a real requestor lists.
+  auto pairs = ReadX11Property(Dpy, request.requestor, request.property, false, 64 * 1024);
+  if (!pairs || pairs->TooLarge || pairs->Format != 32) return false;
   auto* items = reinterpret_cast<long*>(pairs->Data.data());
   size_t count = pairs->Data.size() / sizeof(long) / 2 * 2;
   // Large answers are not started inside MULTIPLE: each would need a transfer of its own.

@@ -11,18 +11,31 @@
 #include <string_view>
 #include <vector>
 
+// The most text a transfer brings in or a property read holds, either way: far more than any
+// line a search field takes, and little enough that a peer that never stops sending cannot
+// make the program grow without end.
+constexpr size_t kMaxTransferBytes = size_t{8} << 20;
+
 // One window property as the server holds it, read whole.
 struct TX11Property {
   Atom Type = None;
   int Format = 0;
   // The items as bytes; 32-bit items are kept as Xlib hands them, one `long` each.
   std::string Data;
+  // The property held more than the reader's limit: nothing of it was kept.
+  bool TooLarge = false;
 };
 
-// Reads a property of any size in pieces; with `remove` it is deleted once read to its end.
-// Nothing when the window or the property is not there.
+// Reads a property in pieces, at most `limit` bytes as the server counts them; a larger one
+// comes back empty with TooLarge set. With `remove` it is deleted once read (also when too
+// large). Nothing when the window or the property is not there.
 std::optional<TX11Property> ReadX11Property(Display* display, ::Window window, Atom property,
-                                            bool remove);
+                                            bool remove, size_t limit = kMaxTransferBytes);
+// Whether a window (or any resource) was made by this connection: the program's own windows,
+// the input method's among them. A request naming one as the other side is someone's trick.
+bool IsOwnResource(Display* display, XID id);
+// Says on stderr why a transfer was dropped, once for each reason.
+void ReportDroppedTransfer(const char* what);
 // Whether the bytes are well-formed UTF-8.
 bool IsUtf8(std::string_view text);
 // ISO 8859-1, as the STRING type is, to UTF-8.
@@ -47,8 +60,9 @@ class TX11Selections {
   // or the owner does not answer within timeoutMs. Never takes the selection over. Answers
   // requests made of our own selections while it waits (other events stay queued, in order).
   // Reads INCR transfers of any size. When we own it, answers from our copy without a trip.
-  // An INCR transfer may take longer than timeoutMs as a whole, as long as the owner keeps
-  // sending: the bound holds for each wait for the owner, the first answer and every piece.
+  // The first answer must come within timeoutMs, and the whole transfer, INCR pieces included,
+  // within kLongestRead and kMaxTransferBytes; beyond either it is dropped and "" comes back.
+  // A quit signal (SIGTERM) ends the wait at once, leaving the signal for the loop.
   std::string Read(Atom selection, int timeoutMs);
   // Whether the owner offers text (from TARGETS), bounded the same way; true when unsure.
   bool OffersText(Atom selection, int timeoutMs);
@@ -70,6 +84,8 @@ class TX11Selections {
     Atom Selection = None;
     std::shared_ptr<const std::string> Text;
     Time Since = CurrentTime;
+    // The STRING form, made on the first request for it and shared by every later one.
+    mutable std::shared_ptr<const std::string> Latin1;
   };
   // A large answer handed out a piece at a time, each when the requestor has taken the last.
   struct TOutgoing {
@@ -91,8 +107,10 @@ class TX11Selections {
   // Waits for the awaited event, serving our selections meanwhile; false at the deadline.
   bool WaitFor(const std::function<bool(const XEvent&)>& awaited, XEvent& found,
                TClock::time_point deadline);
-  // The answer must come by the deadline; each piece of an INCR answer within pieceMs.
-  TReply Convert(Atom selection, Atom target, TClock::time_point deadline, int pieceMs);
+  // The answer must come by the deadline; each piece of an INCR answer within pieceMs, and
+  // the whole answer by `last`.
+  TReply Convert(Atom selection, Atom target, TClock::time_point deadline, int pieceMs,
+                 TClock::time_point last);
   bool IsOurs(const XEvent& event) const;
   std::optional<std::string> TextOf(const TX11Property& value) const;
 
