@@ -136,6 +136,20 @@ TEST(ShippedDictionary, MeaningsHaveTheirShape) {
   EXPECT_EQ(blankAfterFullStop, 120);
 }
 
+TEST(ShippedDictionary, TheOracleNeitherExplainsNorExclaims) {
+  // The old books state a reversed reading plainly and never call their lore a superstition.
+  const std::vector<std::string> outOfVoice = {Utf8ToCp1250("na odwrót"), Utf8ToCp1250("przesąd"),
+                                               "!"};
+  const auto& d = Shipped();
+  for (size_t i = 0; i < d.meanings.size(); ++i) {
+    const std::string meaning = AnsiLowerCase(d.meanings[i]);
+    for (const std::string& words : outOfVoice) {
+      EXPECT_EQ(meaning.find(words), std::string::npos)
+          << "line " << i + 1 << ": " << Cp1250ToUtf8(d.meanings[i]);
+    }
+  }
+}
+
 TEST(ShippedDictionary, GroupedByThePolishAlphabet) {
   std::vector<int> ranks;
   for (const std::string& symbol : Shipped().symbols) {

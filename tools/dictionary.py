@@ -11,7 +11,10 @@ belonging to line n of the other. Editing them side by side is error-prone, so:
 A meaning is clauses joined by "; ", each either "situation - reading" or a bare reading. The
 check lists (1) dream situations that come back under more than one headword, so that an editor
 can make them agree, (2) readings that share a run of four words or more (the same reading, or
-the same phrase inside two readings) under more than one headword, and (3) headwords that name the same thing, side by side. Situations are matched on
+the same phrase inside two readings) under more than one headword, (3) headwords that name the
+same thing, side by side, (4) entries that tell one situation twice, and (5) words the oracle's
+voice does not use: the book explaining itself ("na odwrót", "przesąd"), exclaiming, advice, the
+office register, and stock phrases used too often. Situations are matched on
 rough word stems and a small table of things a reader takes for the same; it over-reports rather
 than under-reports, and the editor judges each group.
 
@@ -154,6 +157,29 @@ def headword(symbol):
     return re.sub(r"\s*[/(].*?[/)]", "", symbol).strip()
 
 
+# Words and phrases the oracle's voice never uses, with what each stands for.
+FORBIDDEN = {
+    "na odwrót": "the book explaining itself",
+    "przesąd": "the book calling its lore a superstition",
+    "jak mówi": "the book explaining itself",
+    "według starego": "the book explaining itself",
+    "wierzono": "the book explaining itself",
+    "!": "the oracle does not exclaim",
+    "uważaj na siebie": "advice",
+    "nie daj się": "advice",
+    "zadbaj": "advice",
+    "stres": "modern register",
+    "emocj": "modern register",
+    "podświadom": "modern register",
+    "awans": "office register: zaszczyty, wysokie stanowisko",
+    "przełożon": "office register: możni, zwierzchność",
+    "szef": "office register",
+    "kariera": "office register",
+}
+# Stock phrases that may stand in a few entries, not more.
+RATIONED = {"wyjdzie na jaw": 3}
+
+
 def clauses(meaning):
     """(situation or None, reading) for each clause of a meaning."""
     text = meaning.rstrip(" ").rstrip(".!…").strip()
@@ -234,6 +260,33 @@ def check(directory, out=sys.stdout):
             synonyms.append(sorted(lines))
     synonyms = [g for g in synonyms if not any(set(g) < set(h) for h in synonyms)]
 
+    # 4. One situation told twice inside an entry: two clauses with the same words (stems would
+    # take "przyjemny" and "przykry" for one).
+    twice = []
+    for number, (symbol, meaning) in enumerate(zip(symbols, meanings), 1):
+        told = defaultdict(list)
+        for situation, reading in clauses(meaning):
+            if situation:
+                about = frozenset(words(situation, set()))
+                if about:
+                    told[about].append(f"{situation} - {reading}")
+        for about, both in told.items():
+            if len(both) > 1:
+                twice.append((number, headword(symbol), both))
+
+    # 5. The voice: forbidden words anywhere, rationed phrases beyond their ration.
+    voice = []
+    for number, meaning in enumerate(meanings, 1):
+        lower = meaning.lower()
+        for phrase, why in FORBIDDEN.items():
+            # A word is matched at its start only: "wierzono" is not in "powierzono".
+            if re.search(r"(?<![^\W\d_])" + re.escape(phrase), lower):
+                voice.append((number, phrase, why))
+    for phrase, ration in RATIONED.items():
+        uses = [n for n, m in enumerate(meanings, 1) if phrase in m.lower()]
+        if len(uses) > ration:
+            voice += [(n, phrase, f"used {len(uses)} times, at most {ration}") for n in uses]
+
     def where(number, word, situation):
         return f"{number:5} {word}" + (f" | {situation}" if situation else "")
 
@@ -253,9 +306,18 @@ def check(directory, out=sys.stdout):
         print("", file=out)
         for number in group:
             print(f"{number:5} {symbols[number - 1]}: {meanings[number - 1]}", file=out)
+    print(f"\nEntries that tell one situation twice: {len(twice)}", file=out)
+    for number, word, both in twice:
+        print(f"\n{number:5} {word}", file=out)
+        for clause in both:
+            print(f"      {clause}", file=out)
+    print(f"\nWords the oracle's voice does not use: {len(voice)}", file=out)
+    for number, phrase, why in sorted(voice):
+        print(f"{number:5} {symbols[number - 1]}: \"{phrase}\" ({why})", file=out)
     print(
         f"\nSummary: {len(situations)} situation groups, {len(reused)} reused readings, "
-        f"{len(synonyms)} synonym groups",
+        f"{len(synonyms)} synonym groups, {len(twice)} situations told twice, "
+        f"{len(voice)} words out of voice",
         file=out,
     )
 
