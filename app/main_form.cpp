@@ -111,10 +111,9 @@ void TForm1::szukKeyDown(TObject* sender, uint16_t& key, TShiftState) {
   if (key == VK::Return) szuklistClick(sender);
 }
 
-void TForm1::szukKeyUp(TObject* sender, uint16_t& key, TShiftState) {
-  // Tab was pressed in another control and is released here: the field only took the focus,
-  // and the symbol chosen in the list stays chosen.
-  if (key == VK::Tab) return;
+// Every key released in the field searches, Tab's too: coming back to the field with Tab brings
+// back what its text finds, as Shift+Tab does.
+void TForm1::szukKeyUp(TObject* sender, uint16_t&, TShiftState) {
   const int count = szuklist->ItemCount();
   for (int i = 0; i < count; ++i) {
     if (ItemFits(szuklist->Item(i), szuk->Text())) {

@@ -139,7 +139,7 @@ TEST_F(Accessibility, TypingReportsTheFieldTheSelectionAndTheDescription) {
   EXPECT_TRUE(recorder.Saw(Form1->szuklist, TAccessibleEvent::FocusChanged));
 }
 
-TEST_F(Accessibility, TabbingBackToTheFieldKeepsTheSymbolChosenInTheList) {
+TEST_F(Accessibility, TabbingBackToTheFieldSearchesItsTextAgain) {
   Reveal();
   for (char c : std::string("KOT")) {
     TypeText(std::string(1, c));
@@ -150,10 +150,13 @@ TEST_F(Accessibility, TabbingBackToTheFieldKeepsTheSymbolChosenInTheList) {
   ASSERT_TRUE(Form1->szuklist->Focused());
   Press(VK::Down);
   ASSERT_EQ(Form1->szuklist->ItemIndex(), found + 1);
+  TRecorder recorder;
   Press(VK::Tab, ssShift);
   ASSERT_TRUE(Form1->szuk->Focused());
-  EXPECT_EQ(Form1->szuklist->ItemIndex(), found + 1);
-  EXPECT_EQ(Form1->wyn->Text().find("OPIS: KOT\r\n"), std::string::npos);
+  EXPECT_EQ(Form1->szuklist->ItemIndex(), found) << "the Tab released in the field searched";
+  EXPECT_EQ(Form1->wyn->Text().find("OPIS: KOT\r\n"), 0u);
+  EXPECT_TRUE(recorder.Saw(Form1->wyn, TAccessibleEvent::TextChanged))
+      << "a screen reader hears the description change back";
 }
 
 TEST_F(Accessibility, MarqueeTicksAreNotNews) {

@@ -81,6 +81,13 @@ TEST(Design, MistakesNameTheLineAndTheProperty) {
       {"TForm F {\n  TPanel p {\n", "test.form:2: object 'p' not closed"},
       {"TForm F { Width = 1 } extra", "test.form:1: text after the form's end"},
       {"TForm F { Width = 12x }", "test.form:1: malformed number"},
+      // Twelve digits pass the lexer; what an int cannot hold must not wrap round to 384.
+      {"TForm F {\n  Width = 4294967680\n}",
+       "test.form:2: property 'Width' of 'F': 4294967680 is out of range"},
+      {"TForm F {\n  Left = -4294967296\n}",
+       "test.form:2: property 'Left' of 'F': -4294967296 is out of range"},
+      {"TForm F {\n  Color = 16777216\n}",
+       "test.form:2: property 'Color' of 'F': colour 16777216 is out of range"},
       {"TForm F { Width = $ }", "test.form:1: unexpected character '$'"},
       // Nesting without end would run the parser out of stack.
       {"TForm F {\n" + Repeat("TPanel p {\n", 50000),

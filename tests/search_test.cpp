@@ -156,6 +156,17 @@ TEST_F(Search, AnyKeyReleasedInTheFieldBringsBackTheFirstFittingEntry) {
   Form1->szuklist->SetItemIndex(kot + 2);
   Press(VK::Shift);
   EXPECT_EQ(Form1->szuklist->ItemIndex(), kot);
+  // Tab back into the field, either way round: its release comes to the field and searches.
+  Press(VK::Tab);
+  ASSERT_EQ(Form1->ActiveControl(), Form1->szuklist);
+  Form1->szuklist->SetItemIndex(kot + 3);
+  Press(VK::Tab, ssShift);
+  ASSERT_EQ(Form1->ActiveControl(), Form1->szuk);
+  EXPECT_EQ(Form1->szuklist->ItemIndex(), kot) << "Shift+Tab";
+  Press(VK::Tab);
+  Form1->szuklist->SetItemIndex(kot + 3);
+  while (Form1->ActiveControl() != Form1->szuk) Press(VK::Tab);
+  EXPECT_EQ(Form1->szuklist->ItemIndex(), kot) << "Tab round the window";
 }
 
 TEST_F(Search, ListSelectionByKeyboardAndMouseShowsTheEntry) {

@@ -1,6 +1,7 @@
 #include "platform/ui/design.h"
 
 #include <cctype>
+#include <limits>
 
 #include "platform/core/cp1250.h"
 #include "platform/core/exceptions.h"
@@ -281,6 +282,10 @@ void CreateChildren(TForm& form, TWinControl* parent, const TDesignObject& objec
 
 int TDesignValue::Int() const {
   if (kind != Integer) throw EDesignError("a whole number is expected");
+  // A number the property cannot hold is a mistake in the design, not a value to wrap round.
+  if (integer < std::numeric_limits<int>::min() || integer > std::numeric_limits<int>::max()) {
+    throw EDesignError(std::to_string(integer) + " is out of range");
+  }
   return static_cast<int>(integer);
 }
 
@@ -368,7 +373,12 @@ const TDesignRegistry::Setter* TDesignRegistry::FindSetter(const std::string& cl
 }
 
 TColor DesignColor(const TDesignValue& value) {
-  if (value.kind == TDesignValue::Integer) return static_cast<TColor>(value.integer);
+  if (value.kind == TDesignValue::Integer) {
+    if (value.integer < 0 || value.integer > 0xFFFFFF) {
+      throw EDesignError("colour " + std::to_string(value.integer) + " is out of range");
+    }
+    return static_cast<TColor>(value.integer);
+  }
   static const std::map<std::string, TColor> names = {{"clBlack", clBlack},
                                                       {"clWhite", clWhite},
                                                       {"clGray", clGray},
