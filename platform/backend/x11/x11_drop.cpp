@@ -19,11 +19,13 @@ constexpr size_t kMostTypes = 256;
 
 }  // namespace
 
-TX11Drop::TX11Drop(Display* display, ::Window requestor) : Dpy(display), Requestor(requestor) {
+TX11Drop::TX11Drop(Display* display, ::Window requestor)
+    : display_(display), requestor_(requestor) {
   // Large drops arrive in pieces, each announced by a property change.
   XWindowAttributes attributes{};
-  long mask = XGetWindowAttributes(Dpy, Requestor, &attributes) ? attributes.your_event_mask : 0;
-  XSelectInput(Dpy, Requestor, mask | PropertyChangeMask);
+  long mask =
+      XGetWindowAttributes(display_, requestor_, &attributes) ? attributes.your_event_mask : 0;
+  XSelectInput(display_, requestor_, mask | PropertyChangeMask);
   const char* names[] = {"XdndAware",
                          "XdndEnter",
                          "XdndPosition",
@@ -41,20 +43,21 @@ TX11Drop::TX11Drop(Display* display, ::Window requestor) : Dpy(display), Request
                          "UTF8_STRING",
                          "text/plain"};
   Atom atoms[std::size(names)];
-  XInternAtoms(Dpy, const_cast<char**>(names), std::size(names), False, atoms);
-  Atom* out[] = {&Aware,        &EnterType, &PositionType, &StatusType, &LeaveType, &DropType,
-                 &FinishedType, &Selection, &TypeList,     &ActionCopy, &Incr,      &Transfer};
+  XInternAtoms(display_, const_cast<char**>(names), std::size(names), False, atoms);
+  Atom* out[] = {&aware_,     &enterType_,  &positionType_, &statusType_,
+                 &leaveType_, &dropType_,   &finishedType_, &selection_,
+                 &typeList_,  &actionCopy_, &incr_,         &transfer_};
   for (size_t i = 0; i < std::size(out); ++i) *out[i] = atoms[i];
-  Preferred.assign(atoms + std::size(out), atoms + std::size(names));
-  Preferred.push_back(XA_STRING);
+  preferred_.assign(atoms + std::size(out), atoms + std::size(names));
+  preferred_.push_back(XA_STRING);
 }
 
 void TX11Drop::Accept(::Window window) {
   long version = kVersion;
-  XChangeProperty(Dpy, window, Aware, XA_ATOM, 32, PropModeReplace,
+  XChangeProperty(display_, window, aware_, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&version), 1);
-  if (std::find(Targets.begin(), Targets.end(), window) == Targets.end()) {
-    Targets.push_back(window);
+  if (std::find(targets_.begin(), targets_.end(), window) == targets_.end()) {
+    targets_.push_back(window);
   }
 }
 
@@ -62,27 +65,27 @@ bool TX11Drop::HandleEvent(const XEvent& event, std::optional<std::string>& drop
                            ::Window& target) {
   dropped.reset();
   const auto now = TClock::now();
-  if (Fetching && (now - LastProgress > kStalledDrop || now - Started > kLongestDrop)) {
-    if (now - Started > kLongestDrop) ReportDroppedTransfer("a drop that took longer than 10 s");
+  if (fetching_ && (now - lastProgress_ > kStalledDrop || now - started_ > kLongestDrop)) {
+    if (now - started_ > kLongestDrop) ReportDroppedTransfer("a drop that took longer than 10 s");
     Finish(false);
   }
   switch (event.type) {
     case ClientMessage: {
       const XClientMessageEvent& message = event.xclient;
       if (message.format != 32 ||
-          std::find(Targets.begin(), Targets.end(), message.window) == Targets.end()) {
+          std::find(targets_.begin(), targets_.end(), message.window) == targets_.end()) {
         return false;
       }
-      if (message.message_type == EnterType) {
+      if (message.message_type == enterType_) {
         Enter(message);
-      } else if (message.message_type == PositionType) {
+      } else if (message.message_type == positionType_) {
         Position(message);
-      } else if (message.message_type == LeaveType) {
-        if (!Fetching && static_cast<::Window>(message.data.l[0]) == Source) {
-          Source = None;
-          ListRead = false;
+      } else if (message.message_type == leaveType_) {
+        if (!fetching_ && static_cast<::Window>(message.data.l[0]) == source_) {
+          source_ = None;
+          listRead_ = false;
         }
-      } else if (message.message_type == DropType) {
+      } else if (message.message_type == dropType_) {
         Drop(message);
       } else {
         return false;
@@ -90,14 +93,14 @@ bool TX11Drop::HandleEvent(const XEvent& event, std::optional<std::string>& drop
       return true;
     }
     case SelectionNotify:
-      if (event.xselection.requestor != Requestor || event.xselection.selection != Selection) {
+      if (event.xselection.requestor != requestor_ || event.xselection.selection != selection_) {
         return false;
       }
       Arrived(event.xselection, dropped, target);
       return true;
     case PropertyNotify:
-      if (event.xproperty.window != Requestor || event.xproperty.atom != Transfer) return false;
-      if (event.xproperty.state == PropertyNewValue && Fetching && Incremental) {
+      if (event.xproperty.window != requestor_ || event.xproperty.atom != transfer_) return false;
+      if (event.xproperty.state == PropertyNewValue && fetching_ && incremental_) {
         Piece(dropped, target);
       }
       return true;
@@ -108,33 +111,33 @@ bool TX11Drop::HandleEvent(const XEvent& event, std::optional<std::string>& drop
 
 void TX11Drop::Enter(const XClientMessageEvent& message) {
   // A source that never finished its last drop loses it to the new one.
-  if (Fetching) Finish(false);
+  if (fetching_) Finish(false);
   const auto from = static_cast<::Window>(message.data.l[0]);
   // A drag from one of our own windows is someone else's message in our name.
-  if (IsOwnResource(Dpy, from)) return;
-  const bool sameDrag = from == Source && ListRead;
-  Source = from;
-  Over = message.window;
+  if (IsOwnResource(display_, from)) return;
+  const bool sameDrag = from == source_ && listRead_;
+  source_ = from;
+  over_ = message.window;
   std::vector<Atom> offered;
   if (message.data.l[1] & 1) {
     // More than three types: the source lists them on its window, read once for each drag.
     if (!sameDrag) {
-      Listed.clear();
-      auto list = ReadX11Property(Dpy, Source, TypeList, false, kMostTypes * 4);
+      listed_.clear();
+      auto list = ReadX11Property(display_, source_, typeList_, false, kMostTypes * 4);
       if (list && !list->TooLarge && list->Format == 32) {
         const auto* items = reinterpret_cast<const long*>(list->Data.data());
-        Listed.assign(items, items + list->Data.size() / sizeof(long));
+        listed_.assign(items, items + list->Data.size() / sizeof(long));
       }
-      ListRead = true;
+      listRead_ = true;
     }
-    offered = Listed;
+    offered = listed_;
   } else {
     for (int i = 2; i <= 4; ++i) offered.push_back(static_cast<Atom>(message.data.l[i]));
   }
-  Chosen = None;
-  for (Atom type : Preferred) {
+  chosen_ = None;
+  for (Atom type : preferred_) {
     if (std::find(offered.begin(), offered.end(), type) != offered.end()) {
-      Chosen = type;
+      chosen_ = type;
       break;
     }
   }
@@ -142,59 +145,60 @@ void TX11Drop::Enter(const XClientMessageEvent& message) {
 
 void TX11Drop::Position(const XClientMessageEvent& message) {
   auto from = static_cast<::Window>(message.data.l[0]);
-  if (IsOwnResource(Dpy, from)) return;
-  bool accept = from == Source && Chosen != None && !Fetching;
-  Over = message.window;
+  if (IsOwnResource(display_, from)) return;
+  bool accept = from == source_ && chosen_ != None && !fetching_;
+  over_ = message.window;
   // An empty rectangle: tell us of every move.
-  Send(from, StatusType, accept ? 1 : 0, 0, 0, accept ? long(ActionCopy) : long(None));
+  Send(from, statusType_, accept ? 1 : 0, 0, 0, accept ? long(actionCopy_) : long(None));
 }
 
 void TX11Drop::Drop(const XClientMessageEvent& message) {
   auto from = static_cast<::Window>(message.data.l[0]);
-  if (IsOwnResource(Dpy, from)) return;
-  if (Fetching) {
+  if (IsOwnResource(display_, from)) return;
+  if (fetching_) {
     // Another drop while one is on its way: this one is declined, not left waiting.
-    if (from != Source) Send(from, FinishedType, 0, long(None), 0, 0);
+    if (from != source_) Send(from, finishedType_, 0, long(None), 0, 0);
     return;
   }
-  Over = message.window;
-  if (from != Source || Chosen == None) {
-    Source = from;
+  over_ = message.window;
+  if (from != source_ || chosen_ == None) {
+    source_ = from;
     Finish(false);
     return;
   }
-  XDeleteProperty(Dpy, Requestor, Transfer);
-  XConvertSelection(Dpy, Selection, Chosen, Transfer, Requestor,
+  XDeleteProperty(display_, requestor_, transfer_);
+  XConvertSelection(display_, selection_, chosen_, transfer_, requestor_,
                     static_cast<Time>(message.data.l[2]));
-  Fetching = true;
-  Incremental = false;
-  Received.clear();
-  LastProgress = Started = TClock::now();
+  fetching_ = true;
+  incremental_ = false;
+  received_.clear();
+  lastProgress_ = started_ = TClock::now();
 }
 
 void TX11Drop::Arrived(const XSelectionEvent& reply, std::optional<std::string>& dropped,
                        ::Window& target) {
-  if (!Fetching || Incremental || reply.target != Chosen) return;
+  if (!fetching_ || incremental_ || reply.target != chosen_) return;
   if (reply.property == None) {
     Finish(false);
     return;
   }
-  auto value = ReadX11Property(Dpy, Requestor, reply.property, true);
+  auto value = ReadX11Property(display_, requestor_, reply.property, true);
   if (!value || value->TooLarge) {
     if (value) ReportDroppedTransfer("a drop larger than 8 MB");
     Finish(false);
-  } else if (value->Type == Incr) {
+  } else if (value->Type == incr_) {
     // Reading it deleted the property: the source now sends the pieces.
-    Incremental = true;
-    LastProgress = TClock::now();
+    incremental_ = true;
+    lastProgress_ = TClock::now();
   } else {
-    Received = std::move(value->Data);
+    received_ = std::move(value->Data);
     Complete(dropped, target);
   }
 }
 
 void TX11Drop::Piece(std::optional<std::string>& dropped, ::Window& target) {
-  auto piece = ReadX11Property(Dpy, Requestor, Transfer, true, kMaxTransferBytes - Received.size());
+  auto piece =
+      ReadX11Property(display_, requestor_, transfer_, true, kMaxTransferBytes - received_.size());
   if (!piece) return;
   if (piece->TooLarge) {
     ReportDroppedTransfer("a drop larger than 8 MB");
@@ -205,45 +209,45 @@ void TX11Drop::Piece(std::optional<std::string>& dropped, ::Window& target) {
     Complete(dropped, target);
     return;
   }
-  Received += piece->Data;
-  LastProgress = TClock::now();
+  received_ += piece->Data;
+  lastProgress_ = TClock::now();
 }
 
 void TX11Drop::Complete(std::optional<std::string>& dropped, ::Window& target) {
-  std::string text = std::move(Received);
+  std::string text = std::move(received_);
   // Some sources end the text with a C string's terminator.
   while (!text.empty() && text.back() == '\0') text.pop_back();
   // STRING is Latin-1; a plain text/plain that is no UTF-8 is taken as Latin-1 too.
-  if (Chosen == XA_STRING || !IsUtf8(text)) text = Latin1ToUtf8(text);
-  target = Over;
+  if (chosen_ == XA_STRING || !IsUtf8(text)) text = Latin1ToUtf8(text);
+  target = over_;
   Finish(true);
   dropped = std::move(text);
 }
 
 void TX11Drop::Finish(bool accepted) {
-  if (Source != None) {
-    Send(Source, FinishedType, accepted ? 1 : 0, accepted ? long(ActionCopy) : long(None), 0, 0);
+  if (source_ != None) {
+    Send(source_, finishedType_, accepted ? 1 : 0, accepted ? long(actionCopy_) : long(None), 0, 0);
   }
-  Source = None;
-  ListRead = false;
-  Chosen = None;
-  Fetching = false;
-  Incremental = false;
-  Received.clear();
+  source_ = None;
+  listRead_ = false;
+  chosen_ = None;
+  fetching_ = false;
+  incremental_ = false;
+  received_.clear();
 }
 
 void TX11Drop::Send(::Window to, Atom type, long l1, long l2, long l3, long l4) {
   XEvent event{};
   event.xclient.type = ClientMessage;
-  event.xclient.display = Dpy;
+  event.xclient.display = display_;
   event.xclient.window = to;
   event.xclient.message_type = type;
   event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(Over);
+  event.xclient.data.l[0] = static_cast<long>(over_);
   event.xclient.data.l[1] = l1;
   event.xclient.data.l[2] = l2;
   event.xclient.data.l[3] = l3;
   event.xclient.data.l[4] = l4;
   // The source may be gone already; the error that gives is expected.
-  XSendEvent(Dpy, to, False, NoEventMask, &event);
+  XSendEvent(display_, to, False, NoEventMask, &event);
 }

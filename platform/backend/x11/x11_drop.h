@@ -32,24 +32,24 @@ class TX11Drop {
   void Finish(bool accepted);
   void Send(::Window to, Atom type, long l1, long l2, long l3, long l4);
 
-  Display* Dpy;
-  ::Window Requestor;
-  Atom Aware, EnterType, PositionType, StatusType, LeaveType, DropType, FinishedType, Selection,
-      TypeList, ActionCopy, Incr, Transfer;
+  Display* display_;
+  ::Window requestor_;
+  Atom aware_, enterType_, positionType_, statusType_, leaveType_, dropType_, finishedType_,
+      selection_, typeList_, actionCopy_, incr_, transfer_;
   // The text types we take, best first.
-  std::vector<Atom> Preferred;
-  std::vector<::Window> Targets;
+  std::vector<Atom> preferred_;
+  std::vector<::Window> targets_;
 
   // The drag now over one of our windows, and the transfer of its drop.
-  ::Window Source = None;
+  ::Window source_ = None;
   // The types the source's list offers, read at its first Enter.
-  std::vector<Atom> Listed;
-  bool ListRead = false;
-  ::Window Over = None;
-  Atom Chosen = None;
-  bool Fetching = false;
-  bool Incremental = false;
-  std::string Received;
-  TClock::time_point LastProgress;
-  TClock::time_point Started;
+  std::vector<Atom> listed_;
+  bool listRead_ = false;
+  ::Window over_ = None;
+  Atom chosen_ = None;
+  bool fetching_ = false;
+  bool incremental_ = false;
+  std::string received_;
+  TClock::time_point lastProgress_;
+  TClock::time_point started_;
 };

@@ -75,7 +75,7 @@ class TX11Selections {
   void HandOver();
 
   // Large transfers to other programs still under way.
-  size_t TransfersInProgress() const { return Outgoing.size(); }
+  size_t TransfersInProgress() const { return outgoing_.size(); }
 
  private:
   using TClock = std::chrono::steady_clock;
@@ -125,12 +125,12 @@ class TX11Selections {
   void DropOutgoing(size_t index);
   void ForgetStalledTransfers();
 
-  Display* Dpy;
-  ::Window Requestor;
-  size_t ChunkBytes;
-  Atom Clipboard, Utf8String, Text, Targets, Multiple, Incr, AtomPair, Timestamp, Integer,
-      ClipboardManager, SaveTargets, Transfer, TimeProbe, SaveList, CompoundText, TextPlain,
-      TextPlainUtf8;
-  std::vector<TOwned> Owned;
-  std::vector<TOutgoing> Outgoing;
+  Display* display_;
+  ::Window requestor_;
+  size_t chunkBytes_;
+  Atom clipboard_, utf8String_, text_, targets_, multiple_, incr_, atomPair_, timestamp_, integer_,
+      clipboardManager_, saveTargets_, transfer_, timeProbe_, saveList_, compoundText_, textPlain_,
+      textPlainUtf8_;
+  std::vector<TOwned> owned_;
+  std::vector<TOutgoing> outgoing_;
 };
