@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "controls/scrolling_text/scrolling_text.h"
 #include "platform/core/cp1250.h"
 #include "platform/ui/popup_menu.h"
 #include "tests/main_form_test.h"
@@ -102,4 +103,29 @@ TEST_F(DescriptionCopy, TheMenuReadsKopiujOpisAndClosesOnEscape) {
   EXPECT_EQ(app.Backend().ClipboardText(), "old");
   EXPECT_EQ(Form1->wyn->Text().rfind("OPIS: KOT", 0), 0u) << "the field kept its text";
   EXPECT_EQ(Form1->szuk->Text(), "KOT");
+}
+
+TEST_F(DescriptionCopy, TheMenuOpenedOverTheCreditsStaysWhole) {
+  ShowKot();
+  // A right click low in the pane: the menu reaches down over the scrolling credits.
+  const TRect credits = Form1->ScrollingText1->VisibleFormRect();
+  Send(TInputEvent::MouseMove, 250, 240);
+  Send(TInputEvent::MouseDown, 250, 240, mbRight, ssRight);
+  Send(TInputEvent::MouseUp, 250, 240, mbRight);
+  TPopupMenu& menu = *Form1->wynMenu;
+  ASSERT_TRUE(menu.IsOpen());
+  const TRect shown = menu.BoundsRect();
+  ASSERT_FALSE(shown.Intersect(credits).IsEmpty()) << "the menu must lie over the credits";
+  auto menuPixels = [&] {
+    std::vector<TPixel> pixels;
+    for (int y = shown.Top; y < shown.Bottom; ++y) {
+      for (int x = shown.Left; x < shown.Right; ++x) pixels.push_back(Pixel(x, y));
+    }
+    return pixels;
+  };
+  const std::vector<TPixel> before = menuPixels();
+  const int32_t offset = Form1->ScrollingText1->ScrollOffset();
+  app.Backend().RunFor(500);
+  ASSERT_NE(Form1->ScrollingText1->ScrollOffset(), offset) << "the credits went on scrolling";
+  EXPECT_EQ(menuPixels(), before) << "a tick painted over the menu";
 }

@@ -66,11 +66,15 @@ class MarqueeTest : public ::testing::Test {
 
   void Show() { form->Show(); }
 
-  static void Tick(const TScrollingText& marquee, int count = 1) {
-    for (int i = 0; i < count; ++i) marquee.ScrollTimer().OnTimer()(nullptr);
+  // A tick as the loop delivers it: the timer, then the form's paint pass.
+  void Tick(const TScrollingText& marquee, int count = 1) {
+    for (int i = 0; i < count; ++i) {
+      marquee.ScrollTimer().OnTimer()(nullptr);
+      form->Update();
+    }
   }
 
-  static std::vector<int32_t> Offsets(const TScrollingText& marquee, int ticks) {
+  std::vector<int32_t> Offsets(const TScrollingText& marquee, int ticks) {
     std::vector<int32_t> offsets;
     for (int i = 0; i < ticks; ++i) {
       Tick(marquee);

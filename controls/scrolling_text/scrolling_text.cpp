@@ -97,9 +97,12 @@ void TScrollingText::ResetScrollOffset() {
   scrollOffset_ = textDirection_ == tdRightToLeft ? 0 : Width() - textStrip_->Width();
 }
 
+// The tick only asks for a repaint: the form paints it in its pass, under whatever is stacked
+// above the credits (a menu opened low over them stays whole). A control that shows nothing asks
+// for nothing; its position still moves, so it is where it should be when it shows again.
 void TScrollingText::TimerTick(TObject*) {
   if (Enabled()) Step();
-  PaintNow();
+  Invalidate();
 }
 
 // A negative jump runs the text backwards: it takes the other direction's rule with the jump's
@@ -118,18 +121,6 @@ void TScrollingText::Step() {
     const int64_t next = scrollOffset_ - jump;
     scrollOffset_ = next <= bound ? 0 : static_cast<int32_t>(next);
   }
-}
-
-// Repaints only the control's own pixels and puts only its rectangle on the screen. A control
-// that shows nothing (no form, hidden itself or inside something hidden) has nothing to paint on
-// and skips this; its position still moves, so it is where it should be when it shows again.
-void TScrollingText::PaintNow() {
-  TForm* form = Form();
-  if (form == nullptr) return;
-  const TRect shown = VisibleFormRect();
-  if (shown.IsEmpty()) return;
-  Paint(Canvas());
-  form->PresentRect(shown);
 }
 
 // The key colour must be a colour no strip pixel but a letter's has. The stored values decide

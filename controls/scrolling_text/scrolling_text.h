@@ -70,7 +70,6 @@ class TScrollingText : public TGraphicControl {
  private:
   void ResetScrollOffset();
   void Step();
-  void PaintNow();
 
   std::unique_ptr<TBitmap> fadeLayer_;
   std::unique_ptr<TBitmap> composeBuffer_;
