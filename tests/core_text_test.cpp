@@ -142,3 +142,37 @@ TEST(DefaultHandler, AddsAFullStopOnlyAfterCharactersSortingAfterIt) {
   EXPECT_EQ(TApplication::MessageText("x/"), "x/.");
   EXPECT_EQ(TApplication::MessageText(""), "");
 }
+
+TEST(Utf8, OneCodecForEveryEdge) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<char32_t> decoded;  // kNotUtf8 for each byte a malformed sequence leaves
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"ASCII", "ab", {'a', 'b'}, true},
+      {"Polish letters", "\xC5\xBC\xC3\xB3", {0x17C, 0xF3}, true},
+      {"three bytes", "\xE2\x80\x93", {0x2013}, true},
+      {"a fourth plane", "\xF0\x9F\x98\x80", {0x1F600}, true},
+      {"a lone continuation byte", "\x80" "a", {kNotUtf8, 'a'}, false},
+      {"a sequence cut short keeps what follows", "\xE2\x80" "a", {kNotUtf8, kNotUtf8, 'a'}, false},
+      {"an overlong NUL", "\xC0\x80", {kNotUtf8, kNotUtf8}, false},
+      {"a surrogate", "\xED\xA0\x80", {kNotUtf8, kNotUtf8, kNotUtf8}, false},
+      {"past the last plane", "\xF4\x90\x80\x80", {kNotUtf8, kNotUtf8, kNotUtf8, kNotUtf8}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<char32_t> decoded;
+    for (size_t pos = 0; pos < c.bytes.size();) decoded.push_back(NextUtf8(c.bytes, pos));
+    EXPECT_EQ(decoded, c.decoded);
+    EXPECT_EQ(IsUtf8(c.bytes), c.valid);
+    if (c.valid) {
+      std::string encoded;
+      for (char32_t code : decoded) AppendUtf8(encoded, code);
+      EXPECT_EQ(encoded, c.bytes) << "encodes back to the same bytes";
+    }
+  }
+  EXPECT_EQ(Latin1ToUtf8("caf\xE9"), "caf\xC3\xA9");
+  EXPECT_EQ(Utf8ToLatin1("caf\xC3\xA9 \xC5\xBC\xFF"), "caf\xE9 ??") << "what Latin-1 lacks is '?'";
+}

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/core/utf8.h"
+
 namespace {
 
 // Bytes 0x80..0xFF; 0 marks the bytes the code page does not define.
@@ -37,51 +39,6 @@ char32_t LowerCodePoint(char32_t c) {
   if ((c >= 0x0139 && c <= 0x0148) || (c >= 0x0179 && c <= 0x017E)) {
     return (c % 2 == 1) ? c + 1 : c;
   }
-  return c;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// Decodes one code point at `pos`, advancing it; returns 0xFFFFFFFF for a malformed sequence.
-char32_t NextUtf8(std::string_view text, size_t& pos) {
-  const auto lead = static_cast<unsigned char>(text[pos++]);
-  if (lead < 0x80) return lead;
-  int extra = 0;
-  char32_t c = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1;
-    c = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    c = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3;
-    c = lead & 0x07;
-  } else {
-    return 0xFFFFFFFF;
-  }
-  for (int i = 0; i < extra; ++i) {
-    if (pos >= text.size()) return 0xFFFFFFFF;
-    const auto next = static_cast<unsigned char>(text[pos]);
-    if ((next & 0xC0) != 0x80) return 0xFFFFFFFF;
-    c = (c << 6) | (next & 0x3F);
-    ++pos;
-  }
-  // An overlong form would let a byte such as NUL arrive in disguise; surrogates and code points
-  // past the last plane are not characters either.
-  constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-  if (c < kLeast[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return 0xFFFFFFFF;
   return c;
 }
 

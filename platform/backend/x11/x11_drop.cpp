@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "platform/backend/x11/x11_selections.h"
+#include "platform/core/utf8.h"
 
 namespace {
 

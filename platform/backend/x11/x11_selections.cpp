@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/core/quit_signals.h"
+#include "platform/core/utf8.h"
 
 namespace {
 
@@ -29,58 +30,7 @@ size_t ItemBytes(int format) {
   return format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
 }
 
-// Characters STRING cannot carry become '?', as other programs' own fallbacks do.
-std::string Utf8ToLatin1(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) {
-    auto lead = static_cast<unsigned char>(utf8[i]);
-    size_t length = lead < 0x80         ? 1
-                    : (lead >> 5) == 6  ? 2
-                    : (lead >> 4) == 14 ? 3
-                    : (lead >> 3) == 30 ? 4
-                                        : 0;
-    if (length == 0 || i + length > utf8.size()) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    bool valid = true;
-    for (size_t k = 1; k < length; ++k) {
-      auto next = static_cast<unsigned char>(utf8[i + k]);
-      valid = valid && (next & 0xC0) == 0x80;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (!valid) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    out += code < 0x100 ? static_cast<char>(code) : '?';
-    i += length;
-  }
-  return out;
-}
-
 }  // namespace
-
-bool IsUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    size_t length = lead < 0x80         ? 1
-                    : (lead >> 5) == 6  ? 2
-                    : (lead >> 4) == 14 ? 3
-                    : (lead >> 3) == 30 ? 4
-                                        : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += length;
-  }
-  return true;
-}
 
 std::optional<TX11Property> ReadX11Property(Display* display, ::Window window, Atom property,
                                             bool remove, size_t limit) {
@@ -133,21 +83,6 @@ void ReportDroppedTransfer(const char* what) {
   if (std::find(reported.begin(), reported.end(), what) != reported.end()) return;
   reported.emplace_back(what);
   std::fprintf(stderr, "onirka: %s was dropped\n", what);
-}
-
-std::string Latin1ToUtf8(std::string_view latin1) {
-  std::string out;
-  out.reserve(latin1.size());
-  for (char c : latin1) {
-    auto code = static_cast<unsigned char>(c);
-    if (code < 0x80) {
-      out += c;
-    } else {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-  return out;
 }
 
 TX11Selections::TX11Selections(Display* display, ::Window requestor)

@@ -36,10 +36,6 @@ std::optional<TX11Property> ReadX11Property(Display* display, ::Window window, A
 bool IsOwnResource(Display* display, XID id);
 // Says on stderr why a transfer was dropped, once for each reason.
 void ReportDroppedTransfer(const char* what);
-// Whether the bytes are well-formed UTF-8.
-bool IsUtf8(std::string_view text);
-// ISO 8859-1, as the STRING type is, to UTF-8.
-std::string Latin1ToUtf8(std::string_view latin1);
 
 // The CLIPBOARD and PRIMARY selections, both ways.
 // Every event goes to HandleEvent before the backend's own handling: a large answer also
