@@ -1,15 +1,14 @@
 #include "app/screen_reader_support.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "platform/accessibility/at_status_watch.h"
+#include "platform/core/module_file.h"
 #include "platform/core/printable_text.h"
 #include "platform/ui/application.h"
 
@@ -18,37 +17,22 @@ namespace {
 using TStart = bool (*)(TApplication*);
 using TStop = void (*)();
 
-constexpr const char* ModuleName = "onirka-accessibility.so";
-
 TStart startBridge = nullptr;
 TStop stopBridge = nullptr;
 bool loadTried = false;
 bool running = false;
 
-// The module is looked for only beside the executable itself, never on a path the environment
-// could change: where the package installs it, then (in a build tree) right next to it.
-std::string ExecutableDirectory() {
-  char path[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return {};
-  const std::string executable(path, static_cast<size_t>(length));
-  const size_t slash = executable.rfind('/');
-  return slash == std::string::npos ? std::string() : executable.substr(0, slash);
-}
-
+// Only the module this program was built with, from the one path the build or the install gave
+// it (never a path the environment, the working folder or another user could change), and only
+// once it has been checked as the file the loader is then handed.
 bool Load() {
   loadTried = true;
-  const std::string directory = ExecutableDirectory();
-  if (directory.empty()) return false;
-  const std::string candidates[] = {
-      directory + "/" ONIRKA_MODULE_DIR_FROM_BINARY "/" + ModuleName,
-      directory + "/" + ModuleName,
-  };
-  std::string error = std::string(ModuleName) + " is not installed";
-  for (const std::string& path : candidates) {
-    if (access(path.c_str(), F_OK) != 0) continue;
+  const std::string path = ONIRKA_MODULE_PATH;
+  const TModuleFile file = TModuleFile::Open(path);
+  std::string error = file.Error();
+  if (file.IsOpen()) {
     // Kept for the life of the process: the bus bridge registers exit handlers of its own.
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    void* module = dlopen(file.LoaderPath().c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (module != nullptr) {
       startBridge = reinterpret_cast<TStart>(dlsym(module, "onirka_accessibility_start"));
       stopBridge = reinterpret_cast<TStop>(dlsym(module, "onirka_accessibility_stop"));
@@ -56,11 +40,10 @@ bool Load() {
       error = path + " is not Onirka's screen-reader module";
     } else {
       const char* reason = dlerror();
-      error = reason != nullptr ? reason : path;
+      error = path + ": " + (reason != nullptr ? reason : "cannot be loaded");
     }
     startBridge = nullptr;
     stopBridge = nullptr;
-    break;
   }
   std::fprintf(stderr, "onirka: no screen-reader support: %s\n", PrintableText(error).c_str());
   return false;
