@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/accessibility/at_status_watch.h"
@@ -56,21 +57,32 @@ bool StartModule(TApplication& application) {
   return running;
 }
 
-// Starts the module on the loop's thread once the watch has seen an assistive technology.
+std::unique_ptr<TAtStatusWatch> watch;
+
+// The bridge goes to the very bus the watch found answering, rather than looking it up again on
+// the loop's thread, where a bus that does not answer would hold up the window; the address
+// reaches it as the toolkits' own setting. The watch's thread has ended by now and reads no
+// environment.
+bool StartOnReadyBus(TApplication& application) {
+  const std::optional<std::string> bus = watch->ReadyBus();
+  if (!bus) return false;
+  setenv("AT_SPI_BUS_ADDRESS", bus->c_str(), 1);
+  StartModule(application);
+  return true;
+}
+
+// Starts the module on the loop's thread once the watch has found the accessibility bus ready.
 class TStarter : public TLoopSource {
  public:
   void Pass() override;
   TApplication* application = nullptr;
 };
 
-std::unique_ptr<TAtStatusWatch> watch;
 TStarter starter;
 
 void TStarter::Pass() {
-  if (!watch->Active()) return;
-  StartModule(*application);
   // Started or not, the answer is in: the watch has ended, and this source has done its work.
-  application->RemoveLoopSource(this);
+  if (StartOnReadyBus(*application)) application->RemoveLoopSource(this);
 }
 
 }  // namespace
@@ -79,15 +91,22 @@ void WatchForScreenReader(TApplication& application, int waitMs) {
   if (watch == nullptr) {
     const char* disabled = std::getenv("NO_AT_BRIDGE");
     if (disabled != nullptr && std::string(disabled) == "1") return;
-    const std::optional<TBusSocket> bus = TAtStatusWatch::SessionBus();
-    if (!bus) return;
+    const auto wake = [&application] {
+      if (application.HasBackend()) application.Backend().Wake();
+    };
+    // A bus named in the environment is the accessibility bus, and says one is wanted; no
+    // session bus is asked then.
+    if (const char* given = std::getenv("AT_SPI_BUS_ADDRESS"); given != nullptr && *given) {
+      watch = std::make_unique<TAtStatusWatch>(TBusSocket{}, wake, given);
+    } else {
+      const std::optional<TBusSocket> bus = TAtStatusWatch::SessionBus();
+      if (!bus) return;
+      watch = std::make_unique<TAtStatusWatch>(*bus, wake);
+    }
     starter.application = &application;
     application.AddLoopSource(&starter);
-    watch = std::make_unique<TAtStatusWatch>(*bus, [&application] {
-      if (application.HasBackend()) application.Backend().Wake();
-    });
   }
-  if (waitMs > 0 && watch->WaitForAnswer(waitMs)) StartModule(application);
+  if (waitMs > 0 && watch->WaitForAnswer(waitMs)) StartOnReadyBus(application);
 }
 
 void StopScreenReaderSupport() {
