@@ -12,77 +12,22 @@ for built in MODULE_FIXTURE_PROGRAM MODULE_FIXTURE_PATH REAL_MODULE; do
   [ -n "${!built:-}" ] || fail "no $built: run the test through ctest"
 done
 
-if [ -z "${ONIRKA_ON_SESSION_BUS:-}" ]; then
-  # A session bus of the test's own that starts no service by itself: the accessibility service
-  # is there only once the test starts it.
-  cat >"$WORK/session.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=$WORK</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-EOF
-  exec env ONIRKA_ON_SESSION_BUS=1 dbus-run-session --config-file="$WORK/session.conf" -- \
-    bash "$0" 2> >(grep -v '^dbus-daemon' >&2)
+# --- a session bus that starts the accessibility service for anyone who asks it by name, and no
+# assistive technology: the program's questions leave it unstarted ---
+if [ "${1:-}" = starting-bus ]; then
+  start_program
+  expect_not_loaded "a bus that starts services"
+  owned=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus | awk '/boolean/ {print $2}')
+  [ "$owned" = false ] || fail "the program's questions started the accessibility service"
+  expect_quick_clean_stop "a bus that starts services"
+  exit 0
 fi
-
-SUPPORT='onirka-accessibility\.so|libatk-1\.0|libatk-bridge|libglib-2\.0'
-mapped() { grep -oE "$SUPPORT" "/proc/$PROGRAM_PID/maps" | sort -u | tr '\n' ' ' || true; }
-
-expect_not_loaded() {
-  # Long enough for the first frame and the bus's answer, which take a few milliseconds.
-  sleep 1.5
-  kill -0 "$PROGRAM_PID" || fail "$1: the program ended: $(cat "$WORK/stderr")"
-  [ -z "$(mapped)" ] || fail "$1: loaded $(mapped)"
-}
-
-expect_loaded() {
-  local libraries=""
-  for _ in $(seq 100); do
-    libraries=$(mapped)
-    [ "$(wc -w <<<"$libraries")" = 4 ] && return 0
-    sleep 0.05
-  done
-  fail "$1: only '$libraries' loaded"
-}
-
-# The program must end at once, its watch of the bus with it.
-expect_quick_clean_stop() {
-  local started
-  started=$(date +%s.%N)
-  stop_program
-  (($(echo "$(date +%s.%N) - $started < 1.5" | bc))) || fail "$1: ending took too long"
-  expect_clean_exit
-}
-
-set_status() {
-  dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus \
-    org.freedesktop.DBus.Properties.Set string:org.a11y.Status "string:$1" "variant:boolean:$2" \
-    >/dev/null
-}
-
-on_accessibility_bus() {
-  /usr/bin/python3 - <<'EOF'
-import sys, time
-import pyatspi
-for _ in range(100):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        if app is not None and app.name == "onirka" and app.childCount > 0:
-            sys.exit(0)
-    time.sleep(0.1)
-print("FAIL: the window is not on the accessibility bus")
-sys.exit(1)
-EOF
-}
+if [ -z "${ONIRKA_ON_SESSION_BUS:-}" ]; then
+  GSETTINGS_BACKEND=memory dbus-run-session -- bash "$0" starting-bus \
+    2> >(grep -v '^dbus-daemon' >&2) || exit 1
+fi
+rerun_on_private_session_bus
 
 # --- no accessibility service at all: the question gets an error, nothing is loaded ---
 start_program
