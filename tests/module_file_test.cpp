@@ -165,13 +165,6 @@ TEST_F(ModuleFile, RefusesWhatIsNotTheInstalledModuleOrCouldBeSomeoneElses) {
          return path;
        },
        "/m can be changed by other users"},
-      {"in a shared folder with the sticky bit, as /tmp is",
-       [](ModuleFile& t) {
-         const std::string path = t.Folder("m", 01777) + "/" + kName;
-         CopyModule(path);
-         return path;
-       },
-       "/m can be changed by other users"},
       {"in a folder whose parent the group can write to",
        [](ModuleFile& t) {
          const std::string folder = t.Folder("g", 0775);
@@ -180,23 +173,6 @@ TEST_F(ModuleFile, RefusesWhatIsNotTheInstalledModuleOrCouldBeSomeoneElses) {
          return folder + "/m/" + kName;
        },
        "/g can be changed by other users"},
-      {"through a link into a shared folder",
-       [](ModuleFile& t) {
-         const std::string shared = t.Folder("shared", 01777);
-         EXPECT_EQ(mkdir((shared + "/m").c_str(), 0755), 0);
-         CopyModule(shared + "/m/" + kName);
-         EXPECT_EQ(symlink("shared/m", (t.root_ + "/link").c_str()), 0);
-         return t.root_ + "/link/" + kName;
-       },
-       "/shared can be changed by other users"},
-      {"under /tmp",
-       [](ModuleFile&) {
-         char pattern[] = "/tmp/onirka-module-XXXXXX";
-         const std::string folder = mkdtemp(pattern);
-         CopyModule(folder + "/" + kName);
-         return folder + "/" + kName;
-       },
-       "/tmp can be changed by other users"},
   };
   for (const Case& c : cases) {
     TearDown();
@@ -211,11 +187,28 @@ TEST_F(ModuleFile, RefusesWhatIsNotTheInstalledModuleOrCouldBeSomeoneElses) {
     EXPECT_TRUE(error.size() >= c.error.size() &&
                 error.compare(error.size() - c.error.size(), c.error.size(), c.error) == 0)
         << c.what << ": " << error;
-    if (path.rfind("/tmp/", 0) == 0) {
-      unlink(path.c_str());
-      rmdir(path.substr(0, path.rfind('/')).c_str());
-    }
   }
+}
+
+// Nobody else can take away or rename what is ours inside a folder with the sticky bit, so a
+// build in a private folder under /tmp keeps its module.
+TEST_F(ModuleFile, APrivateFolderInsideAStickyOneIsAsSafe) {
+  const std::string shared = Folder("shared", 01777);
+  ASSERT_EQ(mkdir((shared + "/m").c_str(), 0755), 0);
+  CopyModule(shared + "/m/" + kName);
+  ASSERT_EQ(symlink("shared/m", (root_ + "/link").c_str()), 0);
+  char pattern[] = "/tmp/onirka-module-XXXXXX";
+  const std::string underTmp = mkdtemp(pattern);
+  CopyModule(underTmp + "/" + kName);
+  for (const std::string& path :
+       {shared + "/m/" + kName, root_ + "/link/" + kName, underTmp + "/" + kName}) {
+    EXPECT_TRUE(TModuleFile::Open(path).IsOpen()) << path;
+  }
+  // The entry in the shared folder must still be ours: there others can make one of their own.
+  ASSERT_EQ(chmod((shared + "/m").c_str(), 0775), 0);
+  EXPECT_FALSE(TModuleFile::Open(shared + "/m/" + kName).IsOpen());
+  unlink((underTmp + "/" + kName).c_str());
+  rmdir(underTmp.c_str());
 }
 
 TEST_F(ModuleFile, RefusesAModuleOrAFolderOfAnotherUser) {

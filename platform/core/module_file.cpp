@@ -18,10 +18,15 @@ namespace {
 constexpr int kMaxLinks = 40;
 
 // Root's, or our own, and not writable by anyone else: nobody but the user and root can have put
-// it there or change it later.
+// it there or change it later. A folder that others may write to is as safe when it has the
+// sticky bit (as /tmp has): in it nobody but root, its owner and an entry's own owner can remove
+// or rename that entry, and the entry itself is checked next.
 std::string Untrusted(const struct stat& st) {
   if (st.st_uid != 0 && st.st_uid != geteuid()) return "belongs to another user";
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "can be changed by other users";
+  const bool stickyFolder = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0;
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !stickyFolder) {
+    return "can be changed by other users";
+  }
   return {};
 }
 
