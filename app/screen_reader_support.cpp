@@ -1,15 +1,15 @@
 #include "app/screen_reader_support.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/accessibility/at_status_watch.h"
+#include "platform/core/module_file.h"
 #include "platform/core/printable_text.h"
 #include "platform/ui/application.h"
 
@@ -18,37 +18,22 @@ namespace {
 using TStart = bool (*)(TApplication*);
 using TStop = void (*)();
 
-constexpr const char* ModuleName = "onirka-accessibility.so";
-
 TStart startBridge = nullptr;
 TStop stopBridge = nullptr;
 bool loadTried = false;
 bool running = false;
 
-// The module is looked for only beside the executable itself, never on a path the environment
-// could change: where the package installs it, then (in a build tree) right next to it.
-std::string ExecutableDirectory() {
-  char path[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return {};
-  const std::string executable(path, static_cast<size_t>(length));
-  const size_t slash = executable.rfind('/');
-  return slash == std::string::npos ? std::string() : executable.substr(0, slash);
-}
-
+// Only the module this program was built with, from the one path the build or the install gave
+// it (never a path the environment, the working folder or another user could change), and only
+// once it has been checked as the file the loader is then handed.
 bool Load() {
   loadTried = true;
-  const std::string directory = ExecutableDirectory();
-  if (directory.empty()) return false;
-  const std::string candidates[] = {
-      directory + "/" ONIRKA_MODULE_DIR_FROM_BINARY "/" + ModuleName,
-      directory + "/" + ModuleName,
-  };
-  std::string error = std::string(ModuleName) + " is not installed";
-  for (const std::string& path : candidates) {
-    if (access(path.c_str(), F_OK) != 0) continue;
+  const std::string path = ONIRKA_MODULE_PATH;
+  const TModuleFile file = TModuleFile::Open(path);
+  std::string error = file.Error();
+  if (file.IsOpen()) {
     // Kept for the life of the process: the bus bridge registers exit handlers of its own.
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    void* module = dlopen(file.LoaderPath().c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (module != nullptr) {
       startBridge = reinterpret_cast<TStart>(dlsym(module, "onirka_accessibility_start"));
       stopBridge = reinterpret_cast<TStop>(dlsym(module, "onirka_accessibility_stop"));
@@ -56,11 +41,10 @@ bool Load() {
       error = path + " is not Onirka's screen-reader module";
     } else {
       const char* reason = dlerror();
-      error = reason != nullptr ? reason : path;
+      error = path + ": " + (reason != nullptr ? reason : "cannot be loaded");
     }
     startBridge = nullptr;
     stopBridge = nullptr;
-    break;
   }
   std::fprintf(stderr, "onirka: no screen-reader support: %s\n", PrintableText(error).c_str());
   return false;
@@ -73,21 +57,32 @@ bool StartModule(TApplication& application) {
   return running;
 }
 
-// Starts the module on the loop's thread once the watch has seen an assistive technology.
+std::unique_ptr<TAtStatusWatch> watch;
+
+// The bridge goes to the very bus the watch found answering, rather than looking it up again on
+// the loop's thread, where a bus that does not answer would hold up the window; the address
+// reaches it as the toolkits' own setting. The watch's thread has ended by now and reads no
+// environment.
+bool StartOnReadyBus(TApplication& application) {
+  const std::optional<std::string> bus = watch->ReadyBus();
+  if (!bus) return false;
+  setenv("AT_SPI_BUS_ADDRESS", bus->c_str(), 1);
+  StartModule(application);
+  return true;
+}
+
+// Starts the module on the loop's thread once the watch has found the accessibility bus ready.
 class TStarter : public TLoopSource {
  public:
   void Pass() override;
   TApplication* application = nullptr;
 };
 
-std::unique_ptr<TAtStatusWatch> watch;
 TStarter starter;
 
 void TStarter::Pass() {
-  if (!watch->Active()) return;
-  StartModule(*application);
   // Started or not, the answer is in: the watch has ended, and this source has done its work.
-  application->RemoveLoopSource(this);
+  if (StartOnReadyBus(*application)) application->RemoveLoopSource(this);
 }
 
 }  // namespace
@@ -96,15 +91,22 @@ void WatchForScreenReader(TApplication& application, int waitMs) {
   if (watch == nullptr) {
     const char* disabled = std::getenv("NO_AT_BRIDGE");
     if (disabled != nullptr && std::string(disabled) == "1") return;
-    const std::optional<TBusSocket> bus = TAtStatusWatch::SessionBus();
-    if (!bus) return;
+    const auto wake = [&application] {
+      if (application.HasBackend()) application.Backend().Wake();
+    };
+    // A bus named in the environment is the accessibility bus, and says one is wanted; no
+    // session bus is asked then.
+    if (const char* given = std::getenv("AT_SPI_BUS_ADDRESS"); given != nullptr && *given) {
+      watch = std::make_unique<TAtStatusWatch>(TBusSocket{}, wake, given);
+    } else {
+      const std::optional<TBusSocket> bus = TAtStatusWatch::SessionBus();
+      if (!bus) return;
+      watch = std::make_unique<TAtStatusWatch>(*bus, wake);
+    }
     starter.application = &application;
     application.AddLoopSource(&starter);
-    watch = std::make_unique<TAtStatusWatch>(*bus, [&application] {
-      if (application.HasBackend()) application.Backend().Wake();
-    });
   }
-  if (waitMs > 0 && watch->WaitForAnswer(waitMs)) StartModule(application);
+  if (waitMs > 0 && watch->WaitForAnswer(waitMs)) StartOnReadyBus(application);
 }
 
 void StopScreenReaderSupport() {

@@ -6,7 +6,32 @@ include(GNUInstallDirs)
 # <launchable>, and a mismatch hides the program from software centres.
 set(ONIRKA_APP_ID io.github.onirka.Onirka)
 
-install(TARGETS onirka RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The program built for the prefix being installed to: it loads its module from that prefix
+# alone, so a prefix it was not built for would leave it without one.
+set(ONIRKA_CHOOSE_PROGRAM "")
+foreach(prefix program IN ZIP_LISTS ONIRKA_INSTALL_PREFIXES ONIRKA_INSTALLED_PROGRAMS)
+  string(APPEND ONIRKA_CHOOSE_PROGRAM
+    "if(CMAKE_INSTALL_PREFIX STREQUAL \"${prefix}\")\n"
+    "  set(onirka_program \"$<TARGET_FILE:${program}>\")\n"
+    "endif()\n")
+endforeach()
+string(CONFIGURE [[
+  set(onirka_program "")
+  @ONIRKA_CHOOSE_PROGRAM@
+  if(NOT onirka_program)
+    message(FATAL_ERROR "Onirka finds its screen-reader module only under the prefix it was "
+      "configured for (@CMAKE_INSTALL_PREFIX@, and @ONIRKA_PACKAGE_PREFIX@ for the package): to "
+      "install under ${CMAKE_INSTALL_PREFIX}, configure with -DCMAKE_INSTALL_PREFIX=${CMAKE_INSTALL_PREFIX}")
+  endif()
+  file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/@CMAKE_INSTALL_BINDIR@" TYPE EXECUTABLE
+       FILES "${onirka_program}")
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND "@CMAKE_STRIP@"
+                            "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/@CMAKE_INSTALL_BINDIR@/onirka"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+]] ONIRKA_INSTALL_PROGRAM @ONLY)
+install(CODE "${ONIRKA_INSTALL_PROGRAM}")
 install(TARGETS onirka_accessibility LIBRARY DESTINATION ${ONIRKA_MODULE_DIR})
 # A stripped install (the package's) also drops the compiler's version notes, as Debian's own
 # packaging does: they are of no use to anyone running the program.
@@ -77,5 +102,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The usual build keeps debugging symbols; users do not need them in the package.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${ONIRKA_PACKAGE_PREFIX})
 set(CPACK_GENERATOR DEB)
 include(CPack)

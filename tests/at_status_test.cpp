@@ -1,15 +1,18 @@
 #include "platform/accessibility/at_status.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,7 +22,11 @@
 
 namespace {
 
-constexpr TAtStatusQuestions kQuestions{3, 4};
+// The serials of the client's questions, as the readers are given them.
+constexpr TAtStatusQuestions kQuestions{1, 2, 3, 4, 5};
+// The status service's unique name on the test's buses, and another client's.
+constexpr std::string_view kOwner = ":1.0";
+constexpr std::string_view kOther = ":1.99";
 
 // Messages as a bus sends them, in either byte order, written independently of the client's own
 // writer.
@@ -99,9 +106,36 @@ std::vector<uint8_t> Message(bool big, uint8_t type, const std::vector<TField>& 
   return out;
 }
 
-std::vector<uint8_t> Reply(bool big, uint32_t serial, std::string_view type, uint32_t value) {
-  return Message(big, 2, {{5, 'u', "", serial}, {8, 'g', "v"}, {7, 's', ":1.0"}},
+std::vector<uint8_t> Reply(bool big, uint32_t serial, std::string_view type, uint32_t value,
+                           std::string_view sender = kOwner) {
+  return Message(big, 2, {{5, 'u', "", serial}, {8, 'g', "v"}, {7, 's', std::string(sender)}},
                  [&](TMessage& body) { body.Signature(type).U32(value); });
+}
+
+// A reply of one string, as GetNameOwner, GetAddress and Hello return.
+std::vector<uint8_t> TextReply(uint32_t serial, std::string_view text, std::string_view sender) {
+  return Message(false, 2, {{5, 'u', "", serial}, {8, 'g', "s"}, {7, 's', std::string(sender)}},
+                 [&](TMessage& body) { body.String(text); });
+}
+
+std::vector<uint8_t> Error(uint32_t serial, std::string_view sender) {
+  return Message(false, 3,
+                 {{5, 'u', "", serial},
+                  {4, 's', "org.freedesktop.DBus.Error.ServiceUnknown"},
+                  {7, 's', std::string(sender)}},
+                 [](TMessage&) {});
+}
+
+// The bus daemon's word that the status service's name has a new owner ("" for none).
+std::vector<uint8_t> OwnerChanged(std::string_view name, std::string_view now,
+                                  std::string_view sender = "org.freedesktop.DBus") {
+  return Message(false, 4,
+                 {{1, 'o', "/org/freedesktop/DBus"},
+                  {2, 's', "org.freedesktop.DBus"},
+                  {3, 's', "NameOwnerChanged"},
+                  {8, 'g', "sss"},
+                  {7, 's', std::string(sender)}},
+                 [&](TMessage& body) { body.String(name).String(":1.0").String(now); });
 }
 
 struct TProperty {
@@ -114,39 +148,41 @@ struct TProperty {
 std::vector<uint8_t> Changed(bool big, const std::vector<TProperty>& properties,
                              std::string_view interface = "org.a11y.Status",
                              std::string_view path = "/org/a11y/bus",
-                             std::string_view member = "PropertiesChanged") {
-  return Message(big, 4,
-                 {{1, 'o', std::string(path)},
-                  {2, 's', "org.freedesktop.DBus.Properties"},
-                  {3, 's', std::string(member)},
-                  {8, 'g', "sa{sv}as"}},
-                 [&](TMessage& body) {
-                   body.String(interface);
-                   body.U32(0);  // the array's length, set below
-                   const size_t lengthAt = body.Bytes().size() - 4;
-                   body.Align(8);
-                   const size_t start = body.Bytes().size();
-                   for (const TProperty& property : properties) {
-                     body.Align(8).String(property.name).Signature(property.type);
-                     if (property.type == "b") {
-                       body.U32(property.value);
-                     } else if (property.type == "s") {
-                       body.String("text");
-                     } else if (property.type == "a{sv}") {
-                       body.U32(0).Align(8);
-                     } else if (property.type == "v") {
-                       for (int i = 1; i < property.depth; ++i) body.Signature("v");
-                       body.Signature("b").U32(property.value);
-                     } else if (property.type == "(yv)") {
-                       body.Align(8).Byte(1).Signature("u").U32(5);
-                     }
-                   }
-                   TMessage length(big);
-                   length.U32(static_cast<uint32_t>(body.Bytes().size() - start));
-                   std::copy(length.Bytes().begin(), length.Bytes().end(),
-                             body.Bytes().begin() + static_cast<ptrdiff_t>(lengthAt));
-                   body.U32(16).String("Invalidated");  // an array of one string
-                 });
+                             std::string_view member = "PropertiesChanged",
+                             std::string_view sender = kOwner, std::string_view destination = "") {
+  std::vector<TField> fields = {{1, 'o', std::string(path)},
+                                {2, 's', "org.freedesktop.DBus.Properties"},
+                                {3, 's', std::string(member)},
+                                {8, 'g', "sa{sv}as"},
+                                {7, 's', std::string(sender)}};
+  if (!destination.empty()) fields.push_back({6, 's', std::string(destination)});
+  return Message(big, 4, fields, [&](TMessage& body) {
+    body.String(interface);
+    body.U32(0);  // the array's length, set below
+    const size_t lengthAt = body.Bytes().size() - 4;
+    body.Align(8);
+    const size_t start = body.Bytes().size();
+    for (const TProperty& property : properties) {
+      body.Align(8).String(property.name).Signature(property.type);
+      if (property.type == "b") {
+        body.U32(property.value);
+      } else if (property.type == "s") {
+        body.String("text");
+      } else if (property.type == "a{sv}") {
+        body.U32(0).Align(8);
+      } else if (property.type == "v") {
+        for (int i = 1; i < property.depth; ++i) body.Signature("v");
+        body.Signature("b").U32(property.value);
+      } else if (property.type == "(yv)") {
+        body.Align(8).Byte(1).Signature("u").U32(5);
+      }
+    }
+    TMessage length(big);
+    length.U32(static_cast<uint32_t>(body.Bytes().size() - start));
+    std::copy(length.Bytes().begin(), length.Bytes().end(),
+              body.Bytes().begin() + static_cast<ptrdiff_t>(lengthAt));
+    body.U32(16).String("Invalidated");  // an array of one string
+  });
 }
 
 std::string Describe(const TAtStatusReading& reading) {
@@ -157,7 +193,7 @@ std::string Describe(const TAtStatusReading& reading) {
 }
 
 std::string Read(const std::vector<uint8_t>& message) {
-  return Describe(ReadAtStatusMessage(message, kQuestions));
+  return Describe(ReadAtStatusMessage(message, kQuestions, kOwner));
 }
 
 TEST(AtStatus, ReadsTheRepliesAndTheChangesInBothByteOrders) {
@@ -176,8 +212,10 @@ TEST(AtStatus, ReadsTheRepliesAndTheChangesInBothByteOrders) {
       {"a boolean that is neither", [](bool big) { return Reply(big, 4, "b", 2); }, "-/false"},
       {"an error",
        [](bool big) {
-         return Message(big, 3, {{5, 'u', "", 3}, {4, 's', "org.freedesktop.DBus.Error.Failed"}},
-                        [](TMessage&) {});
+         return Message(
+             big, 3,
+             {{5, 'u', "", 3}, {4, 's', "org.freedesktop.DBus.Error.Failed"}, {7, 's', ":1.0"}},
+             [](TMessage&) {});
        },
        "false/-"},
       {"the reply to Hello", [](bool big) { return Reply(big, 1, "b", 1); }, "-/-"},
@@ -233,6 +271,68 @@ TEST(AtStatus, ReadsTheRepliesAndTheChangesInBothByteOrders) {
       EXPECT_EQ(Read(c.message(big)), c.reading) << c.what << (big ? ", big-endian" : "");
     }
   }
+}
+
+// The bus daemon stamps each message with its sender's unique name: the service is believed only
+// from the owner of its name, the bus only from itself, whatever the message says of itself.
+TEST(AtStatus, BelievesTheServiceOnlyFromItsOwnerAndTheBusOnlyFromItself) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> message;
+    std::string reading;
+  };
+  const auto describe = [](const TAtStatusReading& r) {
+    std::string out = Describe(r);
+    if (r.owner)
+      out += std::string(r.ownerChanged ? " owner changed to '" : " owner '") + *r.owner + "'";
+    if (r.address) out += " address '" + *r.address + "'";
+    if (r.hello) out += " hello";
+    return out;
+  };
+  const std::vector<Case> cases = {
+      {"the owner's change", Changed(false, {{"IsEnabled", "b", 1}}), "true/-"},
+      {"another client's change, broadcast",
+       Changed(false, {{"IsEnabled", "b", 1}}, "org.a11y.Status", "/org/a11y/bus",
+               "PropertiesChanged", kOther),
+       "-/-"},
+      {"another client's change, sent straight to us",
+       Changed(false, {{"ScreenReaderEnabled", "b", 1}}, "org.a11y.Status", "/org/a11y/bus",
+               "PropertiesChanged", kOther, ":1.7"),
+       "-/-"},
+      {"a change with no sender at all",
+       Message(false, 4,
+               {{1, 'o', "/org/a11y/bus"},
+                {2, 's', "org.freedesktop.DBus.Properties"},
+                {3, 's', "PropertiesChanged"},
+                {8, 'g', "sa{sv}as"}},
+               [](TMessage& body) { body.String("org.a11y.Status").U32(0).Align(8).U32(0); }),
+       "-/-"},
+      {"a reply from another client", Reply(false, 3, "b", 1, kOther), "-/-"},
+      {"the bus's error for a service it did not start", Error(4, "org.freedesktop.DBus"),
+       "-/false"},
+      {"an error from another client", Error(3, kOther), "-/-"},
+      {"the bus names the owner", TextReply(2, ":1.5", "org.freedesktop.DBus"), "-/- owner ':1.5'"},
+      {"the bus says nobody owns it", Error(2, "org.freedesktop.DBus"), "-/- owner ''"},
+      {"another client names an owner", TextReply(2, ":1.5", kOther), "-/-"},
+      {"the bus says the owner changed", OwnerChanged("org.a11y.Bus", ":1.8"),
+       "-/- owner changed to ':1.8'"},
+      {"the bus says the owner left", OwnerChanged("org.a11y.Bus", ""), "-/- owner changed to ''"},
+      {"another name's owner changed", OwnerChanged("org.other", ":1.8"), "-/-"},
+      {"another client says the owner changed", OwnerChanged("org.a11y.Bus", ":1.8", kOther),
+       "-/-"},
+      {"the owner gives the bus's address", TextReply(5, "unix:path=/run/a11y", kOwner),
+       "-/- address 'unix:path=/run/a11y'"},
+      {"another client gives an address", TextReply(5, "unix:path=/tmp/evil", kOther), "-/-"},
+      {"the owner will not say", Error(5, kOwner), "-/- address ''"},
+      {"the bus answers Hello", TextReply(1, ":1.3", "org.freedesktop.DBus"), "-/- hello"},
+      {"another client answers Hello", TextReply(1, ":1.3", kOther), "-/-"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(describe(ReadAtStatusMessage(c.message, kQuestions, kOwner)), c.reading) << c.what;
+  }
+  // Before the owner is known, nothing the service would say is believed.
+  EXPECT_EQ(Describe(ReadAtStatusMessage(Changed(false, {{"IsEnabled", "b", 1}}), kQuestions, "")),
+            "-/-");
 }
 
 TEST(AtStatus, MalformedMessagesSayNothing) {
@@ -291,7 +391,7 @@ TEST(AtStatus, MalformedMessagesSayNothing) {
        Message(false, 2, {{5, 'u', "", 3}, {8, 's', "v"}},
                [](TMessage& body) { body.Signature("b").U32(1); })},
       {"a reply of a variant in a variant",
-       Message(false, 2, {{5, 'u', "", 3}, {8, 'g', "v"}},
+       Message(false, 2, {{5, 'u', "", 3}, {8, 'g', "v"}, {7, 's', ":1.0"}},
                [](TMessage& body) { body.Signature("v").Signature("b").U32(1); }),
        "false/-"},
       {"a change nested past the protocol's depth",
@@ -356,6 +456,8 @@ TEST(AtStatus, WritesMethodCallsAsTheBusReadsThem) {
               [](TMessage& body) { body.String("org.a11y.Status").String("IsEnabled"); });
   std::vector<uint8_t> written(call.begin(), call.end());
   written[8] = 77;  // the builder's serial
+  EXPECT_EQ(written[2], 2) << "sent without NO_AUTO_START: the bus would start the service";
+  written[2] = 0;
   EXPECT_EQ(written, expected);
 
   const std::string hello = AtStatusMethodCall(1, "org.freedesktop.DBus", "/org/freedesktop/DBus",
@@ -396,14 +498,94 @@ TEST(AtStatus, FindsTheSessionBusSocketInItsAddress) {
     if (!socket) continue;
     EXPECT_EQ(socket->name, *c.name) << c.address;
     EXPECT_EQ(socket->abstract, c.abstract) << c.address;
+    // The socket's own address, as the bridge is given it, leads back to the same socket.
+    const std::optional<TBusSocket> again = ParseBusAddress(BusAddress(*socket));
+    ASSERT_TRUE(again.has_value()) << BusAddress(*socket);
+    EXPECT_EQ(again->name, socket->name);
+    EXPECT_EQ(again->abstract, socket->abstract);
   }
+  EXPECT_EQ(BusAddress({"/tmp/with space,;=", false}), "unix:path=/tmp/with%20space%2c%3b%3d");
 }
 
-// A bus of the test's own on a Unix socket: takes one client, answers its handshake as the
-// test says, and hands the rest of the conversation to the test.
+// A call as the client wrote it: its serial, flags, member, destination and string arguments.
+struct TCall {
+  uint32_t serial = 0;
+  uint8_t flags = 0;
+  std::string member;
+  std::string destination;
+  std::vector<std::string> arguments;
+};
+
+// Splits what the client wrote into its calls (little-endian, as it writes them), read with no
+// help from the client's own code.
+std::vector<TCall> ParseCalls(std::string_view bytes) {
+  std::vector<TCall> calls;
+  if (bytes.substr(0, 7) == "BEGIN\r\n") bytes.remove_prefix(7);
+  const auto u32 = [&bytes](size_t at) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+  };
+  while (bytes.size() >= 16) {
+    TCall call;
+    call.flags = static_cast<uint8_t>(bytes[2]);
+    call.serial = u32(8);
+    const size_t fieldsEnd = 16 + u32(12);
+    const size_t bodyStart = (fieldsEnd + 7) / 8 * 8;
+    const size_t end = bodyStart + u32(4);
+    if (end > bytes.size()) break;
+    size_t at = 16;
+    while (at < fieldsEnd) {
+      at = (at + 7) / 8 * 8;
+      const uint8_t code = static_cast<uint8_t>(bytes[at]);
+      const char type = bytes[at + 2];
+      at += 4;  // the code, the signature's length, its one letter and its zero
+      if (type == 'g') {
+        at += static_cast<uint8_t>(bytes[at]) + 2;
+        continue;
+      }
+      at = (at + 3) / 4 * 4;
+      const uint32_t length = u32(at);
+      const std::string text(bytes.substr(at + 4, length));
+      at += 4 + length + 1;
+      if (code == 3) call.member = text;
+      if (code == 6) call.destination = text;
+    }
+    for (at = bodyStart; at < end;) {
+      at = (at + 3) / 4 * 4;
+      const uint32_t length = u32(at);
+      call.arguments.emplace_back(bytes.substr(at + 4, length));
+      at += 4 + length + 1;
+    }
+    calls.push_back(call);
+    bytes.remove_prefix(end);
+  }
+  return calls;
+}
+
+const TCall* Find(const std::vector<TCall>& calls, std::string_view member,
+                  std::string_view argument = {}) {
+  for (const TCall& call : calls) {
+    if (call.member == member &&
+        (argument.empty() ||
+         std::find(call.arguments.begin(), call.arguments.end(), argument) != call.arguments.end()))
+      return &call;
+  }
+  return nullptr;
+}
+
+constexpr const char* kAuthOk = "OK 0123456789abcdef0123456789abcdef\r\n";
+constexpr std::string_view kBus = "org.freedesktop.DBus";
+
+// A bus of the test's own on a Unix socket: takes its clients one at a time, answers their
+// handshake as the test says, and hands the rest of the conversation to the test. Made as
+// another user when given one, for a bus the client must not trust.
 class TFakeBus {
  public:
-  TFakeBus() {
+  explicit TFakeBus(std::optional<uid_t> owner = std::nullopt) {
+    if (owner) {
+      EXPECT_EQ(seteuid(*owner), 0);
+    }
     char pattern[] = "/tmp/onirka-bus-XXXXXX";
     directory_ = mkdtemp(pattern);
     path_ = directory_ + "/bus";
@@ -412,7 +594,10 @@ class TFakeBus {
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
     EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(listen(listener_, 1), 0);
+    EXPECT_EQ(listen(listener_, 8), 0);
+    if (owner) {
+      EXPECT_EQ(seteuid(0), 0);
+    }
   }
   ~TFakeBus() {
     if (client_ >= 0) close(client_);
@@ -421,9 +606,11 @@ class TFakeBus {
     rmdir(directory_.c_str());
   }
   TBusSocket Socket() const { return {path_, false}; }
+  std::string Address() const { return "unix:path=" + path_; }
 
-  // Takes the client and reads its credentials line; answers it with the line given.
+  // Takes the next client and reads its credentials line; answers it with the line given.
   std::string Accept(const std::string& answer) {
+    if (client_ >= 0) close(client_);
     client_ = accept(listener_, nullptr, nullptr);
     std::string line;
     char c = 0;
@@ -431,18 +618,34 @@ class TFakeBus {
     Send(answer);
     return line;
   }
-  void Send(const std::string& bytes) { (void)!send(client_, bytes.data(), bytes.size(), 0); }
+  void Send(const std::string& bytes) {
+    (void)!send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  }
   void Send(const std::vector<uint8_t>& bytes) { Send(std::string(bytes.begin(), bytes.end())); }
-  // Everything the client writes until it has sent the four calls of its handshake.
-  std::string ReadCalls() {
-    std::string bytes;
+  // The client's calls, read until one named `member` (with the argument given) has come, or the
+  // client has gone.
+  std::vector<TCall> ReadCalls(std::string_view member = "Get",
+                               std::string_view argument = "ScreenReaderEnabled") {
     char chunk[4096];
-    while (bytes.find("ScreenReaderEnabled") == std::string::npos) {
+    while (Find(ParseCalls(bytes_), member, argument) == nullptr) {
       const ssize_t got = recv(client_, chunk, sizeof chunk, 0);
       if (got <= 0) break;
-      bytes.append(chunk, static_cast<size_t>(got));
+      bytes_.append(chunk, static_cast<size_t>(got));
     }
-    return bytes;
+    std::vector<TCall> calls = ParseCalls(bytes_);
+    bytes_.clear();
+    return calls;
+  }
+  // Serves one client as an accessibility bus does: takes it in and answers its Hello. False
+  // when the client left before (one that gave up waiting on an earlier try).
+  bool ServeHello() {
+    if (Accept(kAuthOk).empty()) return false;
+    const TCall* hello = nullptr;
+    const std::vector<TCall> calls = ReadCalls("Hello", {});
+    hello = Find(calls, "Hello");
+    if (hello == nullptr) return false;
+    Send(TextReply(hello->serial, ":1.3", kBus));
+    return true;
   }
 
  private:
@@ -450,6 +653,7 @@ class TFakeBus {
   std::string path_;
   int listener_ = -1;
   int client_ = -1;
+  std::string bytes_;
 };
 
 int64_t MsSince(std::chrono::steady_clock::time_point start) {
@@ -458,11 +662,28 @@ int64_t MsSince(std::chrono::steady_clock::time_point start) {
       .count();
 }
 
-TEST(AtStatusWatch, AsksOnceThenHearsTheStatusTurnOn) {
+// Polls for a condition for at most the time given.
+bool Within(int ms, const std::function<bool()>& condition) {
+  const auto start = std::chrono::steady_clock::now();
+  while (!condition()) {
+    if (MsSince(start) > ms) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+uid_t AnotherUser() {
+  uid_t uid = 61000;
+  while (getpwuid(uid) != nullptr) ++uid;
+  return uid;
+}
+
+TEST(AtStatusWatch, AsksWithoutStartingAnythingAndBelievesOnlyTheServiceItself) {
   TFakeBus bus;
-  std::atomic<int> calls{0};
-  TAtStatusWatch watch(bus.Socket(), [&calls] { ++calls; });
-  const std::string credentials = bus.Accept("OK 0123456789abcdef0123456789abcdef\r\n");
+  TFakeBus accessibilityBus;
+  std::atomic<int> ready{0};
+  TAtStatusWatch watch(bus.Socket(), [&ready] { ++ready; });
+  const std::string credentials = bus.Accept(kAuthOk);
   std::string uid;
   for (const char digit : std::to_string(getuid())) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -470,27 +691,136 @@ TEST(AtStatusWatch, AsksOnceThenHearsTheStatusTurnOn) {
     uid += kHex[digit & 0xF];
   }
   EXPECT_EQ(credentials, std::string("\0AUTH EXTERNAL ", 15) + uid + "\r\n");
-  const std::string calls1 = bus.ReadCalls();
-  EXPECT_EQ(calls1.rfind("BEGIN\r\n", 0), 0u);
-  EXPECT_LT(calls1.find("AddMatch"), calls1.find("IsEnabled")) << "the watch starts after asking";
+  std::vector<TCall> calls = bus.ReadCalls();
+  ASSERT_GE(calls.size(), 6u);
+  EXPECT_EQ(calls[0].member, "Hello");
+  for (const TCall& call : calls)
+    EXPECT_EQ(call.flags & 2, 2) << call.member << " may start a service";
+  const TCall* owner = Find(calls, "GetNameOwner", "org.a11y.Bus");
+  const TCall* isEnabled = Find(calls, "Get", "IsEnabled");
+  const TCall* screenReader = Find(calls, "Get", "ScreenReaderEnabled");
+  ASSERT_TRUE(owner && isEnabled && screenReader);
+  EXPECT_LT(Find(calls, "AddMatch")->serial, isEnabled->serial) << "the watch starts after asking";
+  EXPECT_LT(owner->serial, isEnabled->serial);
 
   // A message longer than the watch keeps is read past; then the answers, split across writes
   // as a stream may come.
   bus.Send(Message(false, 4, {{1, 'o', "/elsewhere"}},
                    [](TMessage& body) { body.Bytes().resize(200000, 'x'); }));
-  std::vector<uint8_t> answers = Reply(false, 3, "b", 0);
-  const std::vector<uint8_t> second = Reply(true, 4, "b", 0);
-  answers.insert(answers.end(), second.begin(), second.end());
+  std::vector<uint8_t> answers = TextReply(owner->serial, std::string(kOwner), kBus);
+  for (const auto& part :
+       {Reply(false, isEnabled->serial, "b", 0), Reply(true, screenReader->serial, "b", 0)}) {
+    answers.insert(answers.end(), part.begin(), part.end());
+  }
   bus.Send(std::vector<uint8_t>(answers.begin(), answers.begin() + 21));
   bus.Send(std::vector<uint8_t>(answers.begin() + 21, answers.end()));
   EXPECT_FALSE(watch.WaitForAnswer(5000));
-  EXPECT_EQ(calls, 0);
 
+  // Any other client can send a signal of the service's shape, to everyone or to us alone.
+  bus.Send(Changed(false, {{"ScreenReaderEnabled", "b", 1}}, "org.a11y.Status", "/org/a11y/bus",
+                   "PropertiesChanged", kOther));
+  bus.Send(Changed(false, {{"IsEnabled", "b", 1}}, "org.a11y.Status", "/org/a11y/bus",
+                   "PropertiesChanged", kOther, ":1.7"));
+  EXPECT_FALSE(Within(300, [&watch] { return watch.Active(); })) << "believed another client";
+
+  // The service itself: the watch asks where its bus is, and checks that bus answers.
   bus.Send(Changed(false, {{"ScreenReaderEnabled", "b", 1}}));
-  for (int i = 0; i < 500 && calls == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(calls, 1);
+  calls = bus.ReadCalls("GetAddress", {});
+  const TCall* address = Find(calls, "GetAddress");
+  ASSERT_NE(address, nullptr);
+  EXPECT_EQ(address->destination, "org.a11y.Bus");
+  EXPECT_EQ(address->flags & 2, 2);
   EXPECT_TRUE(watch.Active());
+  EXPECT_EQ(ready, 0) << "ready before the accessibility bus answered";
+  bus.Send(TextReply(address->serial, accessibilityBus.Address() + ",guid=0123", kOwner));
+  ASSERT_TRUE(accessibilityBus.ServeHello());
+  EXPECT_TRUE(Within(5000, [&ready] { return ready == 1; }));
+  EXPECT_EQ(watch.ReadyBus(), accessibilityBus.Address());
+}
+
+TEST(AtStatusWatch, FollowsTheServiceWhenItComesLater) {
+  TFakeBus bus;
+  TAtStatusWatch watch(bus.Socket(), [] {});
+  bus.Accept(kAuthOk);
+  std::vector<TCall> calls = bus.ReadCalls();
+  const TCall* owner = Find(calls, "GetNameOwner");
+  ASSERT_NE(owner, nullptr);
+  // Nobody runs it: the bus says so, and the reads that the bus did not start it for fail.
+  bus.Send(Error(owner->serial, kBus));
+  bus.Send(Error(Find(calls, "Get", "IsEnabled")->serial, kBus));
+  bus.Send(Error(Find(calls, "Get", "ScreenReaderEnabled")->serial, kBus));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(watch.WaitForAnswer(5000));
+  EXPECT_LT(MsSince(start), 4000) << "no answer while nobody runs the service";
+
+  // It starts: the watch asks the newcomer.
+  bus.Send(OwnerChanged("org.a11y.Bus", ":1.6"));
+  calls = bus.ReadCalls();
+  const TCall* isEnabled = Find(calls, "Get", "IsEnabled");
+  ASSERT_NE(isEnabled, nullptr);
+  bus.Send(Reply(false, isEnabled->serial, "b", 1, ":1.6"));
+  EXPECT_TRUE(Within(5000, [&watch] { return watch.Active(); }));
+}
+
+TEST(AtStatusWatch, AnAccessibilityBusThatDoesNotAnswerIsTriedAgainLater) {
+  TFakeBus accessibilityBus;
+  std::atomic<int> ready{0};
+  // The bus given in the environment: wanted at once, and no session bus is asked.
+  TAtStatusWatch watch(
+      TBusSocket{}, [&ready] { ++ready; }, accessibilityBus.Address());
+  EXPECT_TRUE(watch.Active());
+  // Taken in by the kernel, never answered: the first check gives up within its bound.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(watch.WaitForAnswer(5000));
+  EXPECT_LT(MsSince(start), 4000);
+  EXPECT_EQ(ready, 0);
+  // The bus comes back: a later check finds it, past the connections of the checks that gave up.
+  bool served = false;
+  for (int i = 0; i < 5 && !served; ++i) served = accessibilityBus.ServeHello();
+  ASSERT_TRUE(served);
+  EXPECT_TRUE(Within(5000, [&ready] { return ready == 1; }));
+  EXPECT_EQ(watch.ReadyBus(), accessibilityBus.Address());
+
+  // A watch in the middle of such a check ends at once.
+  TFakeBus silent;
+  const auto ending = std::chrono::steady_clock::now();
+  {
+    TAtStatusWatch stuck(
+        TBusSocket{}, [] {}, silent.Address());
+  }
+  EXPECT_LT(MsSince(ending), 1000) << "ending the watch waited on the accessibility bus";
+}
+
+// Each bus answers as a live one would, with a screen reader on: only the kernel's word on who
+// runs it keeps the watch from believing it.
+TEST(AtStatusWatch, ABusOfAnotherUserIsNotAsked) {
+  if (geteuid() != 0) GTEST_SKIP() << "a bus of another user takes root to make";
+  TFakeBus session(AnotherUser());
+  TFakeBus accessibilityBus(AnotherUser());
+  std::atomic<int> ready{0};
+  {
+    std::thread server([&session] {
+      session.Accept(kAuthOk);
+      const std::vector<TCall> calls = session.ReadCalls();
+      const TCall* owner = Find(calls, "GetNameOwner");
+      const TCall* isEnabled = Find(calls, "Get", "IsEnabled");
+      if (owner == nullptr || isEnabled == nullptr) return;
+      session.Send(TextReply(owner->serial, std::string(kOwner), kBus));
+      session.Send(Reply(false, isEnabled->serial, "b", 1));
+    });
+    TAtStatusWatch watch(session.Socket(), [&ready] { ++ready; });
+    EXPECT_FALSE(watch.WaitForAnswer(3000));
+    EXPECT_FALSE(watch.Active()) << "believed a session bus of another user";
+    server.join();
+  }
+  std::thread server([&accessibilityBus] { accessibilityBus.ServeHello(); });
+  {
+    TAtStatusWatch given(
+        TBusSocket{}, [&ready] { ++ready; }, accessibilityBus.Address());
+    EXPECT_FALSE(given.WaitForAnswer(3000)) << "took an accessibility bus of another user";
+  }
+  server.join();
+  EXPECT_EQ(ready, 0);
 }
 
 TEST(AtStatusWatch, ABusThatNeverAnswersDelaysNothing) {
@@ -498,7 +828,7 @@ TEST(AtStatusWatch, ABusThatNeverAnswersDelaysNothing) {
   const auto start = std::chrono::steady_clock::now();
   {
     TAtStatusWatch watch(bus.Socket(), [] {});
-    bus.Accept("OK 0123456789abcdef0123456789abcdef\r\n");
+    bus.Accept(kAuthOk);
     bus.ReadCalls();
     EXPECT_FALSE(watch.WaitForAnswer(200));
     EXPECT_GE(MsSince(start), 200);

@@ -2,6 +2,7 @@
 
 #include <sys/un.h>
 
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -15,6 +16,7 @@ constexpr uint8_t kFieldInterface = 2;
 constexpr uint8_t kFieldMember = 3;
 constexpr uint8_t kFieldReplySerial = 5;
 constexpr uint8_t kFieldDestination = 6;
+constexpr uint8_t kFieldSender = 7;
 constexpr uint8_t kFieldSignature = 8;
 
 // The protocol's own limits: an array of at most 64 MiB, a message of at most 128 MiB, and
@@ -27,6 +29,9 @@ constexpr std::string_view kStatusPath = "/org/a11y/bus";
 constexpr std::string_view kStatusInterface = "org.a11y.Status";
 constexpr std::string_view kPropertiesInterface = "org.freedesktop.DBus.Properties";
 constexpr std::string_view kChangedSignature = "sa{sv}as";
+constexpr std::string_view kBusPath = "/org/freedesktop/DBus";
+// The header's flags: a call the bus daemon must not start a service for.
+constexpr uint8_t kNoAutoStart = 0x2;
 
 size_t Alignment(char type) {
   switch (type) {
@@ -191,6 +196,7 @@ struct THeader {
   std::string_view interface;
   std::string_view member;
   std::string_view signature;
+  std::string_view sender;
   std::optional<uint32_t> replySerial;
 };
 
@@ -224,6 +230,9 @@ bool ReadHeader(TReader& reader, THeader& header) {
         break;
       case kFieldSignature:
         read = type == "g" && reader.Signature(header.signature);
+        break;
+      case kFieldSender:
+        read = type == "s" && reader.String(header.sender);
         break;
       default:
         read = OneCompleteType(type) && reader.SkipValue(type, 1);
@@ -380,30 +389,51 @@ std::optional<uint64_t> AtStatusMessageLength(std::span<const uint8_t> header) {
 }
 
 TAtStatusReading ReadAtStatusMessage(std::span<const uint8_t> message,
-                                     const TAtStatusQuestions& questions) {
+                                     const TAtStatusQuestions& questions, std::string_view owner) {
   const std::optional<uint64_t> length = AtStatusMessageLength(message);
   if (!length || *length != message.size()) return {};
   TReader reader(message, message[0] == 'B');
   THeader header;
   if (!ReadHeader(reader, header)) return {};
+  const bool fromBus = header.sender == kBusDaemon;
+  const bool fromService = !owner.empty() && header.sender == owner;
 
   TAtStatusReading reading;
   if (header.type == kMethodReturn || header.type == kError) {
-    if (!header.replySerial) return {};
+    if (!header.replySerial || *header.replySerial == 0) return {};
     const uint32_t serial = *header.replySerial;
-    if (serial != 0 && serial == questions.isEnabled) {
+    const bool returned = header.type == kMethodReturn;
+    std::string_view text;
+    const bool isText = returned && header.signature == "s" && reader.String(text);
+    if (serial == questions.hello) {
+      reading.hello = fromBus && returned;
+    } else if (serial == questions.nameOwner && fromBus) {
+      reading.owner = isText ? std::string(text) : std::string();
+    } else if (serial == questions.isEnabled && (fromService || (fromBus && !returned))) {
       reading.isEnabled = ReplyValue(reader, header);
-    } else if (serial != 0 && serial == questions.screenReaderEnabled) {
+    } else if (serial == questions.screenReaderEnabled && (fromService || (fromBus && !returned))) {
       reading.screenReaderEnabled = ReplyValue(reader, header);
+    } else if (serial == questions.address && (fromService || (fromBus && !returned))) {
+      reading.address = isText && fromService ? std::string(text) : std::string();
     }
     return reading;
   }
-  if (header.type == kSignal && header.path == kStatusPath &&
-      header.interface == kPropertiesInterface && header.member == "PropertiesChanged" &&
-      header.signature == kChangedSignature) {
+  if (header.type != kSignal) return {};
+  if (fromService && header.path == kStatusPath && header.interface == kPropertiesInterface &&
+      header.member == "PropertiesChanged" && header.signature == kChangedSignature) {
     return ChangedValues(reader, message.size()).value_or(TAtStatusReading{});
   }
-  return {};
+  std::string_view name;
+  std::string_view before;
+  std::string_view after;
+  if (fromBus && header.path == kBusPath && header.interface == kBusDaemon &&
+      header.member == "NameOwnerChanged" && header.signature == "sss" && reader.String(name) &&
+      reader.String(before) && reader.String(after) && reader.Pos() == message.size() &&
+      name == kAtStatusService) {
+    reading.owner = std::string(after);
+    reading.ownerChanged = true;
+  }
+  return reading;
 }
 
 std::string AtStatusMethodCall(uint32_t serial, std::string_view destination, std::string_view path,
@@ -416,7 +446,7 @@ std::string AtStatusMethodCall(uint32_t serial, std::string_view destination, st
   TWriter message;
   message.Byte('l');
   message.Byte(1);  // a method call
-  message.Byte(0);
+  message.Byte(kNoAutoStart);
   message.Byte(1);  // the protocol's version
   message.U32(static_cast<uint32_t>(body.Size()));
   message.U32(serial);
@@ -452,4 +482,23 @@ std::optional<TBusSocket> ParseBusAddress(std::string_view address) {
     if (std::optional<TBusSocket> socket = UnixSocket(entry)) return socket;
   }
   return std::nullopt;
+}
+
+std::string BusAddress(const TBusSocket& socket) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = socket.abstract ? "unix:abstract=" : "unix:path=";
+  for (const char c : socket.name) {
+    const auto byte = static_cast<unsigned char>(c);
+    // The bytes an address may hold as they are; every other one is escaped.
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       (c != '\0' && std::strchr("-_/.\\*", c) != nullptr);
+    if (plain) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    }
+  }
+  return out;
 }

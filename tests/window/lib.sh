@@ -171,3 +171,81 @@ start_accessibility_bus() {
     sleep 0.1
   done
 }
+
+# --- The screen-reader support, for the tests that start it ---
+
+# Runs the calling script again on a session bus of its own that starts no service by itself:
+# the accessibility service is there only once the script starts it. The bus's own log lines
+# are not the program's output.
+rerun_on_private_session_bus() {
+  [ -n "${ONIRKA_ON_SESSION_BUS:-}" ] && return 0
+  cat >"$WORK/session.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=$WORK</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
+  exec env ONIRKA_ON_SESSION_BUS=1 dbus-run-session --config-file="$WORK/session.conf" -- \
+    bash "$0" "$@" 2> >(grep -v '^dbus-daemon' >&2)
+}
+
+# The libraries of the support, as the program's memory map names them.
+SUPPORT='onirka-accessibility\.so|libatk-1\.0|libatk-bridge|libglib-2\.0'
+mapped() { grep -oE "$SUPPORT" "/proc/$PROGRAM_PID/maps" | sort -u | tr '\n' ' ' || true; }
+
+expect_not_loaded() {
+  # Long enough for the first frame and the bus's answer, which take a few milliseconds.
+  sleep 1.5
+  kill -0 "$PROGRAM_PID" || fail "$1: the program ended: $(cat "$WORK/stderr")"
+  [ -z "$(mapped)" ] || fail "$1: loaded $(mapped)"
+}
+
+# All of the support loaded within $2 seconds (5 unless told).
+expect_loaded() {
+  local libraries=""
+  for _ in $(seq $((${2:-5} * 20))); do
+    libraries=$(mapped)
+    [ "$(wc -w <<<"$libraries")" = 4 ] && return 0
+    sleep 0.05
+  done
+  fail "$1: only '$libraries' loaded"
+}
+
+# The program must end at once, its watch of the bus with it.
+expect_quick_clean_stop() {
+  local started
+  started=$(date +%s.%N)
+  stop_program
+  (($(echo "$(date +%s.%N) - $started < 1.5" | bc))) || fail "$1: ending took too long"
+  expect_clean_exit
+}
+
+set_status() {
+  dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus \
+    org.freedesktop.DBus.Properties.Set string:org.a11y.Status "string:$1" "variant:boolean:$2" \
+    >/dev/null
+}
+
+on_accessibility_bus() {
+  /usr/bin/python3 - <<'EOF'
+import sys, time
+import pyatspi
+for _ in range(100):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.name == "onirka" and app.childCount > 0:
+            sys.exit(0)
+    time.sleep(0.1)
+print("FAIL: the window is not on the accessibility bus")
+sys.exit(1)
+EOF
+}

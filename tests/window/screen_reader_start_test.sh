@@ -4,82 +4,30 @@
 # and at once when IsEnabled or ScreenReaderEnabled turns on while the program runs.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-for tool in dbus-run-session dbus-send /usr/libexec/at-spi-bus-launcher; do
+for tool in dbus-run-session dbus-send /usr/libexec/at-spi-bus-launcher cc; do
   command -v "$tool" >/dev/null || fail "missing $tool (run scripts/setup.sh)"
 done
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "missing python3-pyatspi (run scripts/setup.sh)"
+for built in MODULE_FIXTURE_PROGRAM MODULE_FIXTURE_PATH REAL_MODULE; do
+  [ -n "${!built:-}" ] || fail "no $built: run the test through ctest"
+done
 
-if [ -z "${ONIRKA_ON_SESSION_BUS:-}" ]; then
-  # A session bus of the test's own that starts no service by itself: the accessibility service
-  # is there only once the test starts it.
-  cat >"$WORK/session.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=$WORK</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-EOF
-  exec env ONIRKA_ON_SESSION_BUS=1 dbus-run-session --config-file="$WORK/session.conf" -- \
-    bash "$0" 2> >(grep -v '^dbus-daemon' >&2)
+# --- a session bus that starts the accessibility service for anyone who asks it by name, and no
+# assistive technology: the program's questions leave it unstarted ---
+if [ "${1:-}" = starting-bus ]; then
+  start_program
+  expect_not_loaded "a bus that starts services"
+  owned=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus | awk '/boolean/ {print $2}')
+  [ "$owned" = false ] || fail "the program's questions started the accessibility service"
+  expect_quick_clean_stop "a bus that starts services"
+  exit 0
 fi
-
-SUPPORT='onirka-accessibility\.so|libatk-1\.0|libatk-bridge|libglib-2\.0'
-mapped() { grep -oE "$SUPPORT" "/proc/$PROGRAM_PID/maps" | sort -u | tr '\n' ' ' || true; }
-
-expect_not_loaded() {
-  # Long enough for the first frame and the bus's answer, which take a few milliseconds.
-  sleep 1.5
-  kill -0 "$PROGRAM_PID" || fail "$1: the program ended: $(cat "$WORK/stderr")"
-  [ -z "$(mapped)" ] || fail "$1: loaded $(mapped)"
-}
-
-expect_loaded() {
-  local libraries=""
-  for _ in $(seq 100); do
-    libraries=$(mapped)
-    [ "$(wc -w <<<"$libraries")" = 4 ] && return 0
-    sleep 0.05
-  done
-  fail "$1: only '$libraries' loaded"
-}
-
-# The program must end at once, its watch of the bus with it.
-expect_quick_clean_stop() {
-  local started
-  started=$(date +%s.%N)
-  stop_program
-  (($(echo "$(date +%s.%N) - $started < 1.5" | bc))) || fail "$1: ending took too long"
-  expect_clean_exit
-}
-
-set_status() {
-  dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus \
-    org.freedesktop.DBus.Properties.Set string:org.a11y.Status "string:$1" "variant:boolean:$2" \
-    >/dev/null
-}
-
-on_accessibility_bus() {
-  /usr/bin/python3 - <<'EOF'
-import sys, time
-import pyatspi
-for _ in range(100):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        if app is not None and app.name == "onirka" and app.childCount > 0:
-            sys.exit(0)
-    time.sleep(0.1)
-print("FAIL: the window is not on the accessibility bus")
-sys.exit(1)
-EOF
-}
+if [ -z "${ONIRKA_ON_SESSION_BUS:-}" ]; then
+  GSETTINGS_BACKEND=memory dbus-run-session -- bash "$0" starting-bus \
+    2> >(grep -v '^dbus-daemon' >&2) || exit 1
+fi
+rerun_on_private_session_bus
 
 # --- no accessibility service at all: the question gets an error, nothing is loaded ---
 start_program
@@ -105,24 +53,111 @@ for property in IsEnabled ScreenReaderEnabled; do
   expect_quick_clean_stop "$property"
 done
 
-# --- the module missing: nothing said while none is active, one line once one is ---
-mkdir -p "$WORK/bare"
-cp "$ONIRKA" "$WORK/bare/onirka"
-set_status IsEnabled false
-"$WORK/bare/onirka" >"$WORK/stdout" 2>"$WORK/stderr" &
+# --- only the program's own module, from the one path it was built with ---
+# The fixture is the program built to load its module from a folder this test fills.
+FIXTURE_DIR=$(dirname "$MODULE_FIXTURE_PATH")
+PLANTER=""
+cleanup() {
+  kill "$ACCESSIBILITY_BUS" 2>/dev/null || true
+  rm -rf "$FIXTURE_DIR"
+  [ -z "$PLANTER" ] || userdel "$PLANTER" 2>/dev/null || true
+}
+trap cleanup EXIT
+rm -rf "$FIXTURE_DIR"
+mkdir -m 755 "$FIXTURE_DIR"
+# Another user of the machine, to own what is planted: made only where the test may, as root.
+if [ "$(id -u)" = 0 ] && command -v useradd >/dev/null; then
+  PLANTER=onirka-planter-$$
+  useradd --system --no-create-home --shell /usr/sbin/nologin "$PLANTER" || PLANTER=""
+fi
+
+# Code that leaves a mark when it runs, planted where a program might look for its module.
+cat >"$WORK/planted.c" <<'CODE'
+#include <stdio.h>
+#include <stdlib.h>
+__attribute__((constructor)) static void Planted(void) {
+  FILE* mark = fopen(getenv("PLANTED_MARK"), "w");
+  if (mark != NULL) fclose(mark);
+}
+int onirka_accessibility_start(void* application) { return application != NULL; }
+void onirka_accessibility_stop(void) {}
+CODE
+cc -shared -fPIC -o "$WORK/planted.so" "$WORK/planted.c" || fail "cannot build the planted module"
+
+# A copy of the program in a folder of its own, with that code in lib/onirka/modules above its
+# folder and beside it, owned by another user: neither is its module, which stays the build's.
+mkdir -p "$WORK/above/bin" "$WORK/above/lib/onirka/modules"
+cp "$ONIRKA" "$WORK/above/bin/onirka"
+cp "$WORK/planted.so" "$WORK/above/lib/onirka/modules/onirka-accessibility.so"
+cp "$WORK/planted.so" "$WORK/above/bin/onirka-accessibility.so"
+[ -z "$PLANTER" ] || chown -R "$PLANTER" "$WORK/above/lib" "$WORK/above/bin/onirka-accessibility.so"
+set_status IsEnabled true
+PLANTED_MARK="$WORK/planted-ran" "$WORK/above/bin/onirka" >"$WORK/stdout" 2>"$WORK/stderr" &
 PROGRAM_PID=$!
 wait_for_window
-expect_not_loaded "module missing"
-[ -s "$WORK/stderr" ] && fail "module missing, none active: $(cat "$WORK/stderr")"
-set_status IsEnabled true
-for _ in $(seq 100); do
-  [ -s "$WORK/stderr" ] && break
-  sleep 0.05
-done
-[ "$(cat "$WORK/stderr")" = "onirka: no screen-reader support: onirka-accessibility.so is not installed" ] ||
-  fail "module missing, one active: stderr '$(cat "$WORK/stderr")'"
-stop_program
-[ "$EXIT_STATUS" = 0 ] || fail "module missing: exit status $EXIT_STATUS"
+expect_loaded "a module planted above the program's folder"
+[ -e "$WORK/planted-ran" ] && fail "the planted module ran"
+modules=$(grep -F onirka-accessibility.so "/proc/$PROGRAM_PID/maps" | awk '{print $6}' | sort -u)
+[ "$modules" = "$REAL_MODULE" ] || fail "mapped as the module: $modules"
+expect_quick_clean_stop "a module planted above the program's folder"
+
+start_fixture() {
+  "$MODULE_FIXTURE_PROGRAM" >"$WORK/stdout" 2>"$WORK/stderr" &
+  PROGRAM_PID=$!
+  wait_for_window
+}
+
+# What is at the module's own path, and the one line said of it once an assistive technology is
+# active: nothing of it is loaded, the program goes on, and it ends at once when asked.
+plant_nothing() { :; }
+plant_fifo() { mkfifo -m 644 "$MODULE_FIXTURE_PATH"; }
+plant_cut_short() { head -c 8192 "$REAL_MODULE" >"$MODULE_FIXTURE_PATH"; }
+plant_group_writable() {
+  cp "$REAL_MODULE" "$MODULE_FIXTURE_PATH"
+  chmod 664 "$MODULE_FIXTURE_PATH"
+}
+plant_by_another_user() {
+  cp "$REAL_MODULE" "$MODULE_FIXTURE_PATH"
+  chown "$PLANTER" "$MODULE_FIXTURE_PATH"
+}
+while read -r plant said; do
+  if [ "$plant" = plant_by_another_user ] && [ -z "$PLANTER" ]; then
+    echo "SKIP $plant: making another user takes root"
+    continue
+  fi
+  rm -f "$MODULE_FIXTURE_PATH"
+  (umask 022 && "$plant")
+  set_status IsEnabled false
+  start_fixture
+  expect_not_loaded "$plant, none active"
+  [ -s "$WORK/stderr" ] && fail "$plant, none active: $(cat "$WORK/stderr")"
+  set_status IsEnabled true
+  for _ in $(seq 100); do
+    [ -s "$WORK/stderr" ] && break
+    sleep 0.05
+  done
+  [ "$(cat "$WORK/stderr")" = "onirka: no screen-reader support: $MODULE_FIXTURE_PATH $said" ] ||
+    fail "$plant: stderr '$(cat "$WORK/stderr")'"
+  grep -q onirka-accessibility "/proc/$PROGRAM_PID/maps" && fail "$plant: mapped"
+  started=$(date +%s.%N)
+  stop_program
+  (($(echo "$(date +%s.%N) - $started < 1.5" | bc))) || fail "$plant: ending took too long"
+  [ "$EXIT_STATUS" = 0 ] || fail "$plant: exit status $EXIT_STATUS"
+done <<LIST
+plant_nothing is not installed
+plant_fifo is not a regular file
+plant_cut_short is cut short
+plant_group_writable can be changed by other users
+plant_by_another_user belongs to another user
+LIST
+
+# The module itself at that path: loaded, and the window read through it.
+rm -f "$MODULE_FIXTURE_PATH"
+(umask 022 && cp "$REAL_MODULE" "$MODULE_FIXTURE_PATH")
+start_fixture
+expect_loaded "the module at its own path"
+on_accessibility_bus || fail "the module at its own path: the window cannot be read"
+expect_quick_clean_stop "the module at its own path"
 
 # --- one active, but the bridge turned off or no session bus to ask: nothing loaded, nothing said
 set_status IsEnabled true
