@@ -8,6 +8,7 @@
 #include "platform/core/printable_text.h"
 #include "platform/core/string_list.h"
 #include "platform/core/system.h"
+#include "platform/core/utf8.h"
 #include "platform/ui/application.h"
 #include "tests/test_support.h"
 
@@ -155,8 +156,16 @@ TEST(Utf8, OneCodecForEveryEdge) {
       {"Polish letters", "\xC5\xBC\xC3\xB3", {0x17C, 0xF3}, true},
       {"three bytes", "\xE2\x80\x93", {0x2013}, true},
       {"a fourth plane", "\xF0\x9F\x98\x80", {0x1F600}, true},
-      {"a lone continuation byte", "\x80" "a", {kNotUtf8, 'a'}, false},
-      {"a sequence cut short keeps what follows", "\xE2\x80" "a", {kNotUtf8, kNotUtf8, 'a'}, false},
+      {"a lone continuation byte",
+       "\x80"
+       "a",
+       {kNotUtf8, 'a'},
+       false},
+      {"a sequence cut short keeps what follows",
+       "\xE2\x80"
+       "a",
+       {kNotUtf8, kNotUtf8, 'a'},
+       false},
       {"an overlong NUL", "\xC0\x80", {kNotUtf8, kNotUtf8}, false},
       {"a surrogate", "\xED\xA0\x80", {kNotUtf8, kNotUtf8, kNotUtf8}, false},
       {"past the last plane", "\xF4\x90\x80\x80", {kNotUtf8, kNotUtf8, kNotUtf8, kNotUtf8}, false},
