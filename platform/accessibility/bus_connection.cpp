@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/core/monotonic_clock.h"
+
 namespace {
 
 constexpr size_t kMaxAuthLine = 512;
@@ -19,9 +21,7 @@ constexpr size_t kMaxAuthLine = 512;
 }  // namespace
 
 int64_t BusNowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+  return static_cast<int64_t>(MonotonicMs());
 }
 
 TBusConnection::~TBusConnection() {

@@ -16,6 +16,7 @@
 #include "platform/backend/x11/x11_selections.h"
 #include "platform/backend/x11/x11_window.h"
 #include "platform/core/cp1250.h"
+#include "platform/core/monotonic_clock.h"
 #include "platform/core/quit_signals.h"
 
 namespace {
@@ -174,9 +175,7 @@ std::unique_ptr<TBackendWindow> TX11Backend::CreateWindow(const TWindowParams& p
 }
 
 uint64_t TX11Backend::NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+  return MonotonicMs();
 }
 
 bool TX11Backend::WaitEvent(TInputEvent& event, int timeoutMs) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/monotonic_clock.h"
+
 // An XDND (version 5) drop target for text.
 class TX11Drop {
  public:
@@ -21,7 +23,7 @@ class TX11Drop {
   bool HandleEvent(const XEvent& event, std::optional<std::string>& dropped, ::Window& target);
 
  private:
-  using TClock = std::chrono::steady_clock;
+  using TClock = TMonotonicClock;
 
   void Enter(const XClientMessageEvent& message);
   void Position(const XClientMessageEvent& message);

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/monotonic_clock.h"
+
 // The most text a transfer brings in or a property read holds, either way: far more than any
 // line a search field takes, and little enough that a peer that never stops sending cannot
 // make the program grow without end.
@@ -74,7 +76,7 @@ class TX11Selections {
   size_t TransfersInProgress() const { return outgoing_.size(); }
 
  private:
-  using TClock = std::chrono::steady_clock;
+  using TClock = TMonotonicClock;
 
   struct TOwned {
     Atom Selection = None;

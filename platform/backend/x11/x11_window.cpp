@@ -11,6 +11,7 @@
 #include "platform/backend/x11/x11_connection.h"
 #include "platform/backend/x11/x11_keys.h"
 #include "platform/core/cp1250.h"
+#include "platform/core/monotonic_clock.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/smooth_scale.h"
 
@@ -170,10 +171,7 @@ void TX11Window::Move(int left, int top) {
   top_ = top;
   asked_ = {left, top};
   if (askedAtMs_ == 0 && !movesFollowed_) {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    askedAtMs_ =
-        static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+    askedAtMs_ = MonotonicMs();
   }
   XMoveWindow(connection_.Dpy(), handle_, left, top);
 }
