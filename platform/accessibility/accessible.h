@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/graphics/geometry.h"
+#include "platform/core/geometry.h"
 
 class TControl;
 class TMessageBox;

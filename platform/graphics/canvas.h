@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/geometry.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/font.h"
-#include "platform/graphics/geometry.h"
 #include "platform/graphics/surface.h"
 
 class TBitmap;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/accessibility/accessible.h"
-#include "platform/graphics/geometry.h"
+#include "platform/core/geometry.h"
 
 class TControl;
 class TForm;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/graphics/geometry.h"
+#include "platform/core/geometry.h"
 #include "platform/ui/events.h"
 
 class TBitmap;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/accessibility/accessible.h"
+#include "platform/core/geometry.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/font.h"
-#include "platform/graphics/geometry.h"
 #include "platform/ui/component.h"
 
 class TDesignRegistry;

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/graphics/geometry.h"
+#include "platform/core/geometry.h"
 
 class TBitmap;
 

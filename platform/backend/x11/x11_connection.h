@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/backend/x11/pixel_format.h"
-#include "platform/graphics/geometry.h"
+#include "platform/core/geometry.h"
 #include "platform/ui/events.h"
 
 // The program's one connection to the X server and what it learns of the server once: the

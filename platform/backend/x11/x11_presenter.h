@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/graphics/geometry.h"
+#include "platform/core/geometry.h"
 
 class TBitmap;
 class TX11Connection;
