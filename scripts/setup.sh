@@ -26,6 +26,9 @@ test_packages=(
   # map, the accessibility bus and its Python client.
   xvfb xauth xdotool xclip x11-utils x11-xserver-utils x11-xkb-utils imagemagick openbox fluxbox bc
   dbus at-spi2-core python3-pyatspi
+  # An input method server to type through and take away, the Polish locale it serves the
+  # program in, and the X client library of a server that never answers.
+  uim-xim locales python3-xlib
   # The clang build, the fuzzers' libFuzzer, the format check.
   clang libclang-rt-dev clang-format
   # The benchmarks' first-frame probe, the long run under memcheck.
@@ -61,14 +64,32 @@ for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The input method tests type in Polish through a server that serves only the machine's locales.
+need_locale=no
+if [[ " ${parts[*]} " == *" test "* ]] && ! locale -a 2>/dev/null | grep -qix 'pl_PL.utf-\?8'; then
+  need_locale=yes
+fi
+[ ${#missing[@]} -eq 0 ] && [ "$need_locale" = no ] && exit 0
 
-echo "Installing: ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
-  command -v sudo >/dev/null || { echo "Run as root or install sudo: missing ${missing[*]}" >&2; exit 1; }
+  command -v sudo >/dev/null || {
+    echo "Run as root or install sudo: missing ${missing[*]}${need_locale/yes/ and the pl_PL.UTF-8 locale}" >&2
+    exit 1
+  }
   sudo_cmd=(sudo)
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# Listed in locale.gen, so that a later locale-gen keeps it.
+if [ "$need_locale" = yes ]; then
+  echo "Generating the pl_PL.UTF-8 locale"
+  if ! grep -q '^pl_PL.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    echo 'pl_PL.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+  fi
+  "${sudo_cmd[@]}" locale-gen >/dev/null
+fi

@@ -1,10 +1,13 @@
 // Keysyms into the program's virtual keys, and the keysyms' names. What a real keyboard and input
 // method send is tested on a real server (tests/window/keyboard_test.sh); these are the tables.
 
+// The publishing keysyms (typographic quotes and dashes) are left out unless asked for.
+#define XK_PUBLISHING
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include "platform/backend/x11/virtual_keys.h"
+#include "platform/backend/x11/x11_input_method.h"
 #include "platform/ui/events.h"
 
 namespace {
@@ -87,6 +90,70 @@ TEST(X11Keys, KeysymNames) {
   };
   for (const auto& [keysym, name] : names) {
     EXPECT_EQ(NameOfKeysym(keysym), name) << std::hex << "0x" << keysym;
+  }
+}
+
+// Without an input method the keysym is all there is to a key's text: Polish letters from AltGr
+// come as Latin-2 keysyms, other layouts send Unicode ones.
+TEST(X11Keys, CharactersOfKeysyms) {
+  const std::pair<unsigned long, char32_t> characters[] = {
+      {XK_a, U'a'},
+      {XK_space, U' '},
+      {XK_asciitilde, U'~'},
+      {XK_aogonek, U'ą'},
+      {XK_Zabovedot, U'Ż'},
+      {XK_zacute, U'ź'},
+      {XK_lstroke, U'ł'},
+      {XK_oacute, U'ó'},  // Latin-1
+      {XK_EuroSign, U'€'},
+      {XK_doublelowquotemark, U'„'},
+      {XK_emdash, U'—'},
+      {0x01000119, U'ę'},  // a Unicode keysym
+      {0x0100263A, U'☺'},  // cp1250 drops it later, at the edge
+      // Keys that type nothing.
+      {XK_dead_acute, 0},
+      {XK_Return, 0},
+      {XK_BackSpace, 0},
+      {XK_F1, 0},
+      {XK_KP_1, 0},
+      {XK_ISO_Level3_Shift, 0},
+      {0x7F, 0},
+      {0, 0},
+  };
+  for (const auto& [keysym, character] : characters) {
+    EXPECT_EQ(CharacterOfKeysym(keysym), character) << std::hex << "0x" << keysym;
+  }
+}
+
+// Which servers XOpenIM would wait for, and so which must answer first: Xlib's own reading of the
+// modifiers and of the server list.
+TEST(X11InputMethod, ServersAsked) {
+  EXPECT_EQ(MethodNameOfModifiers("@im=ibus"), "ibus");
+  EXPECT_EQ(MethodNameOfModifiers("@im=uim@other=1"), "uim");
+  EXPECT_EQ(MethodNameOfModifiers("@other=1@im=fcitx"), "fcitx");
+  EXPECT_EQ(MethodNameOfModifiers("@other=1"), "");
+  EXPECT_EQ(MethodNameOfModifiers(""), "");
+  struct TCase {
+    const char* method;
+    const char* selection;
+    bool asked;
+  };
+  const TCase cases[] = {
+      {"ibus", "@server=ibus", true},
+      {"ibus", "@server=uim", false},
+      {"ibus", "@server=ibusx", false},
+      {"ibus", "@server=uim,ibus", true},  // one server under several names
+      {"uim", "@server=uim,ibus", true},
+      {"ib", "@server=uim,ibus", false},
+      {"ibus", "ibus", false},
+      {"", "@server=anything", true},  // no name: every server listed
+      {"", "odd", true},
+      {"none", "@server=none", false},  // the built-in method asks no one
+      {"local", "@server=local", false},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(MethodAsksServer(c.method, c.selection), c.asked)
+        << "method " << c.method << ", selection " << c.selection;
   }
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A display that takes the connection and then never answers, or answers garbage, must not hold
-# the start for ever: the one-line message, naming that it did not answer, and status 1.
+# the start for ever: the one-line message, naming that it did not answer, and status 1. The
+# same message and status where the bounded connect cannot start its thread.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -49,4 +50,18 @@ PY
   fi
   echo "$kind: $(cat "$WORK/stderr") ($took s)"
 done
+
+# A limit of one process for the user leaves the connect no thread, on the runner's own display.
+# The limit spares root, so there the program runs as nobody; the leak checker of a sanitizer
+# build would want a thread of its own at the end.
+limited=()
+[ "$(id -u)" = 0 ] && limited=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+status=0
+"${limited[@]}" env ASAN_OPTIONS=detect_leaks=0 bash -c 'ulimit -u 1 && exec "$0"' "$ONIRKA" \
+  >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
+[ "$status" = 1 ] || fail "no thread: status $status: $(cat "$WORK/stderr")"
+[ "$(wc -l <"$WORK/stderr")" = 1 ] || fail "no thread: stderr is not one line: $(cat "$WORK/stderr")"
+grep -q "^onirka: cannot open the window: no thread could be started" "$WORK/stderr" ||
+  fail "no thread: the message does not say so: $(cat "$WORK/stderr")"
+echo "no thread: $(cat "$WORK/stderr")"
 echo "PASS"

@@ -9,3 +9,7 @@
 uint16_t VirtualKeyOfKeysym(unsigned long unshifted, unsigned long typed);
 // Xlib's name of a keysym ("Return", "aogonek", "U20AC"); empty for none. Needs no connection.
 std::string NameOfKeysym(unsigned long keysym);
+// The character a keysym types, or 0 for one that types none (a dead key, a function key), as
+// far as the program can hold it: Latin-1, the Unicode keysyms, and the older keysyms of the
+// other characters of cp1250.
+char32_t CharacterOfKeysym(unsigned long keysym);

@@ -1,5 +1,6 @@
 #include "platform/backend/x11/x11_backend.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <poll.h>
@@ -12,6 +13,7 @@
 
 #include "platform/backend/x11/x11_connection.h"
 #include "platform/backend/x11/x11_drop.h"
+#include "platform/backend/x11/x11_input_method.h"
 #include "platform/backend/x11/x11_keys.h"
 #include "platform/backend/x11/x11_selections.h"
 #include "platform/backend/x11/x11_window.h"
@@ -55,6 +57,7 @@ constexpr unsigned int kAllButtons = Button1Mask | Button2Mask | Button3Mask;
 struct TX11Backend::Impl {
   std::unique_ptr<TX11Connection> connection;
   std::unique_ptr<TX11KeyInput> keys;
+  std::unique_ptr<TX11InputMethod> method;
   ::Window requestor = 0;  // never mapped: owns our selections and takes transfers
   std::unique_ptr<TX11Selections> selections;
   std::unique_ptr<TX11Drop> drop;
@@ -98,12 +101,14 @@ TShiftState TX11Backend::Impl::HeldShift() const {
 }
 
 void TX11Backend::Impl::OpenInputAfterFirstFrame() {
-  if (keys->Opened()) return;
+  if (method->Started()) return;
   bool presented = false;
   for (const auto& [handle, window] : windows) presented = presented || window->Presented();
   if (!presented) return;
-  keys->Open();
-  for (const auto& [handle, window] : windows) window->AttachInput(*keys);
+  method->Start();
+  // Held keys repeat as presses alone, without a release between them.
+  Bool supported = False;
+  XkbSetDetectableAutoRepeat(Dpy(), True, &supported);
 }
 
 TX11Backend::TX11Backend() : impl_(std::make_unique<Impl>()) {}
@@ -115,7 +120,15 @@ std::unique_ptr<TX11Backend> TX11Backend::Open(std::string& error) {
   Impl& impl = *backend->impl_;
   impl.connection = std::move(connection);
   Display* display = impl.Dpy();
-  impl.keys = std::make_unique<TX11KeyInput>(display);
+  impl.keys = std::make_unique<TX11KeyInput>();
+  impl.method = std::make_unique<TX11InputMethod>(
+      display,
+      [&impl](bool alive) {
+        for (const auto& [handle, window] : impl.windows) window->DetachInput(alive);
+      },
+      [&impl] {
+        for (const auto& [handle, window] : impl.windows) window->AttachInput(*impl.method);
+      });
   XSetWindowAttributes attributes{};
   attributes.event_mask = PropertyChangeMask;
   impl.requestor = XCreateWindow(display, impl.connection->Root(), -10, -10, 1, 1, 0, 0, InputOnly,
@@ -133,12 +146,13 @@ TX11Backend::~TX11Backend() {
   impl_->drop.reset();
   impl_->selections.reset();
   XDestroyWindow(impl_->Dpy(), impl_->requestor);
+  impl_->method.reset();
   impl_->keys.reset();
 }
 
 std::unique_ptr<TBackendWindow> TX11Backend::CreateWindow(const TWindowParams& params) {
   auto window = std::make_unique<TX11Window>(*impl_->connection, params);
-  if (impl_->keys->Opened()) window->AttachInput(*impl_->keys);
+  window->AttachInput(*impl_->method);
   impl_->windows[window->Handle()] = window.get();
   impl_->drop->Accept(window->Handle());
   // Wrapped so that its entry in the table leaves with it.
@@ -196,9 +210,11 @@ bool TX11Backend::WaitEvent(TInputEvent& event, int timeoutMs) {
       continue;
     }
     impl.OpenInputAfterFirstFrame();
+    impl.method->Poll();
     const uint64_t now = NowMs();
     int wait = now >= deadline ? 0 : static_cast<int>(std::min<uint64_t>(deadline - now, 1u << 30));
     if (impl.heldButtons != 0) wait = std::min(wait, kDragPollMs);
+    if (const int limit = impl.method->WaitLimitMs(); limit >= 0) wait = std::min(wait, limit);
     pollfd fds[3] = {{ConnectionNumber(display), POLLIN, 0},
                      {impl.connection->WakeDescriptor(), POLLIN, 0},
                      {QuitSignalDescriptor(), POLLIN, 0}};
@@ -232,6 +248,7 @@ void TX11Backend::Impl::Handle(XEvent& event) {
   if (event.type == KeyPress) keys->NotePressed(event.xkey);
   // The input method sees every event first: a dead key's press is its business alone.
   if (XFilterEvent(&event, None)) return;
+  if (method->HandleEvent(event)) return;
   if (event.type == MappingNotify) {
     XRefreshKeyboardMapping(&event.xmapping);
     return;

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/core/printable_text.h"
@@ -56,22 +57,30 @@ struct TConnectAttempt {
   Display* display = nullptr;
 };
 
-enum class TConnectResult { Opened, Refused, Silent };
+enum class TConnectResult { Opened, Refused, Silent, NoThread };
 
-TConnectResult ConnectBounded(Display*& display) {
+// `why` receives the reason when no thread could be started (a process limit reached).
+TConnectResult ConnectBounded(Display*& display, std::string& why) {
   auto attempt = std::make_shared<TConnectAttempt>();
-  std::thread([attempt] {
-    Display* opened = XOpenDisplay(nullptr);
-    std::lock_guard lock(attempt->mutex);
-    if (attempt->abandoned) {
-      // Too late: nobody will use it.
-      if (opened != nullptr) XCloseDisplay(opened);
-      return;
-    }
-    attempt->display = opened;
-    attempt->finished = true;
-    attempt->done.notify_one();
-  }).detach();
+  std::thread waiter;
+  try {
+    waiter = std::thread([attempt] {
+      Display* opened = XOpenDisplay(nullptr);
+      std::lock_guard lock(attempt->mutex);
+      if (attempt->abandoned) {
+        // Too late: nobody will use it.
+        if (opened != nullptr) XCloseDisplay(opened);
+        return;
+      }
+      attempt->display = opened;
+      attempt->finished = true;
+      attempt->done.notify_one();
+    });
+  } catch (const std::system_error& e) {
+    why = e.code().message();
+    return TConnectResult::NoThread;
+  }
+  waiter.detach();
   std::unique_lock lock(attempt->mutex);
   if (!attempt->done.wait_for(lock, kConnectLimit, [&] { return attempt->finished; })) {
     attempt->abandoned = true;
@@ -99,7 +108,8 @@ TX11Connection* TX11Connection::Open(std::string& error) {
     return nullptr;
   }
   Display* display = nullptr;
-  switch (ConnectBounded(display)) {
+  std::string why;
+  switch (ConnectBounded(display, why)) {
     case TConnectResult::Refused:
       error = "cannot open the window: no X server answers at DISPLAY=" + name + kNeedsX11;
       return nullptr;
@@ -107,6 +117,10 @@ TX11Connection* TX11Connection::Open(std::string& error) {
       error = "cannot open the window: the X server at DISPLAY=" + name +
               " did not answer within " +
               std::to_string(std::chrono::seconds(kConnectLimit).count()) + " seconds" + kNeedsX11;
+      return nullptr;
+    case TConnectResult::NoThread:
+      error = "cannot open the window: no thread could be started to connect to DISPLAY=" + name +
+              " (" + why + ")";
       return nullptr;
     case TConnectResult::Opened:
       break;

@@ -1,12 +1,10 @@
 #include "platform/backend/x11/x11_keys.h"
 
-#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-#include <clocale>
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform/core/cp1250.h"
@@ -94,6 +92,31 @@ constexpr TNamedKey kByName[] = {
     {XK_KP_Divide, kDivide},
 };
 
+// The older keysyms (Latin-2, punctuation, the euro) of the characters cp1250 holds beyond
+// Latin-1, with their code points, as X's keysym definitions give them.
+struct TKeysymCharacter {
+  unsigned long keysym;
+  char32_t character;
+};
+
+constexpr TKeysymCharacter kCharacters[] = {
+    {0x01a1, 0x0104}, {0x01a2, 0x02d8}, {0x01a3, 0x0141}, {0x01a5, 0x013d}, {0x01a6, 0x015a},
+    {0x01a9, 0x0160}, {0x01aa, 0x015e}, {0x01ab, 0x0164}, {0x01ac, 0x0179}, {0x01ae, 0x017d},
+    {0x01af, 0x017b}, {0x01b1, 0x0105}, {0x01b2, 0x02db}, {0x01b3, 0x0142}, {0x01b5, 0x013e},
+    {0x01b6, 0x015b}, {0x01b7, 0x02c7}, {0x01b9, 0x0161}, {0x01ba, 0x015f}, {0x01bb, 0x0165},
+    {0x01bc, 0x017a}, {0x01bd, 0x02dd}, {0x01be, 0x017e}, {0x01bf, 0x017c}, {0x01c0, 0x0154},
+    {0x01c3, 0x0102}, {0x01c5, 0x0139}, {0x01c6, 0x0106}, {0x01c8, 0x010c}, {0x01ca, 0x0118},
+    {0x01cc, 0x011a}, {0x01cf, 0x010e}, {0x01d0, 0x0110}, {0x01d1, 0x0143}, {0x01d2, 0x0147},
+    {0x01d5, 0x0150}, {0x01d8, 0x0158}, {0x01d9, 0x016e}, {0x01db, 0x0170}, {0x01de, 0x0162},
+    {0x01e0, 0x0155}, {0x01e3, 0x0103}, {0x01e5, 0x013a}, {0x01e6, 0x0107}, {0x01e8, 0x010d},
+    {0x01ea, 0x0119}, {0x01ec, 0x011b}, {0x01ef, 0x010f}, {0x01f0, 0x0111}, {0x01f1, 0x0144},
+    {0x01f2, 0x0148}, {0x01f5, 0x0151}, {0x01f8, 0x0159}, {0x01f9, 0x016f}, {0x01fb, 0x0171},
+    {0x01fe, 0x0163}, {0x01ff, 0x02d9}, {0x0aa9, 0x2014}, {0x0aaa, 0x2013}, {0x0aae, 0x2026},
+    {0x0ac9, 0x2122}, {0x0ad0, 0x2018}, {0x0ad1, 0x2019}, {0x0ad2, 0x201c}, {0x0ad3, 0x201d},
+    {0x0ad5, 0x2030}, {0x0ae6, 0x2022}, {0x0af1, 0x2020}, {0x0af2, 0x2021}, {0x0afd, 0x201a},
+    {0x0afe, 0x201e}, {0x20ac, 0x20ac},
+};
+
 uint16_t ByName(unsigned long keysym) {
   for (const TNamedKey& named : kByName) {
     if (named.keysym == keysym) return named.key;
@@ -119,6 +142,17 @@ uint16_t VirtualKeyOfKeysym(unsigned long unshifted, unsigned long typed) {
     if (const uint16_t key = ByName(typed); key != 0) return key;
   }
   return ByName(unshifted);
+}
+
+char32_t CharacterOfKeysym(unsigned long keysym) {
+  if ((keysym >= 0x20 && keysym <= 0x7e) || (keysym >= 0xa0 && keysym <= 0xff)) {
+    return static_cast<char32_t>(keysym);
+  }
+  if (keysym >= 0x01000100 && keysym <= 0x0110FFFF) return static_cast<char32_t>(keysym & 0xFFFFFF);
+  for (const TKeysymCharacter& known : kCharacters) {
+    if (known.keysym == keysym) return known.character;
+  }
+  return 0;
 }
 
 TShiftState ShiftOfState(unsigned int state) {
@@ -147,41 +181,6 @@ std::string NameOfKeysym(unsigned long keysym) {
   return result;
 }
 
-void TX11KeyInput::Open() {
-  if (opened_) return;
-  opened_ = true;
-  Display* display = display_;
-  // The input method reads the locale's character set; Polish letters need a UTF-8 one, and a
-  // program started with none (LANG unset) would get no text beyond ASCII from it.
-  const char* ctype = std::setlocale(LC_CTYPE, "");
-  if (ctype == nullptr || std::strcmp(ctype, "C") == 0 || std::strcmp(ctype, "POSIX") == 0 ||
-      !XSupportsLocale()) {
-    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "C");
-  }
-  if (XSetLocaleModifiers("") != nullptr) method_ = XOpenIM(display, nullptr, nullptr, nullptr);
-  // The method the environment names (XMODIFIERS) may not be running: the built-in one still
-  // gives dead keys and Compose.
-  if (method_ == nullptr && XSetLocaleModifiers("@im=none") != nullptr) {
-    method_ = XOpenIM(display, nullptr, nullptr, nullptr);
-  }
-  // Held keys repeat as presses alone, without a release between them.
-  Bool supported = False;
-  XkbSetDetectableAutoRepeat(display, True, &supported);
-}
-
-TX11KeyInput::~TX11KeyInput() {
-  if (method_ != nullptr) XCloseIM(method_);
-}
-
-XIC TX11KeyInput::CreateContext(::Window window, long& filterMask) {
-  filterMask = 0;
-  if (method_ == nullptr) return nullptr;
-  XIC context = XCreateIC(method_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
-                          XNClientWindow, window, XNFocusWindow, window, nullptr);
-  if (context != nullptr) XGetICValues(context, XNFilterEvents, &filterMask, nullptr);
-  return context;
-}
-
 void TX11KeyInput::Translate(XKeyEvent& event, XIC context, uint32_t windowId,
                              std::deque<TInputEvent>& out) {
   const bool press = event.type == KeyPress;
@@ -206,16 +205,17 @@ void TX11KeyInput::Translate(XKeyEvent& event, XIC context, uint32_t windowId,
       }
       if (status != XLookupKeySym && status != XLookupBoth) typed = NoSymbol;
     } else {
+      // Without an input method the map's keysyms are all there is. XLookupString gives their
+      // text in the locale's encoding, or nothing where the locale cannot write it; ASCII (the
+      // control characters with it) is the same in all of them, the rest is read off the keysym.
       length = XLookupString(&event, buffer, sizeof buffer - 1, &typed, nullptr);
-      // Without an input method the map's keysyms are all there is; Latin-1 is their text.
-      for (int i = 0; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(buffer[i]);
-        if (c < 0x80) {
-          utf8 += static_cast<char>(c);
-        } else {
-          utf8 += static_cast<char>(0xC0 | (c >> 6));
-          utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        }
+      const bool ascii = std::all_of(buffer, buffer + std::max(length, 0),
+                                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      if (length > 0 && ascii) {
+        utf8.assign(buffer, static_cast<size_t>(length));
+      } else if (const char32_t c = CharacterOfKeysym(typed); c != 0) {
+        const int byte = UnicodeToCp1250(c);
+        if (byte >= 0) utf8 = Cp1250ToUtf8(std::string(1, static_cast<char>(byte)));
       }
     }
     pressed_.insert(event.keycode);

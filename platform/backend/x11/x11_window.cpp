@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/backend/x11/x11_connection.h"
-#include "platform/backend/x11/x11_keys.h"
+#include "platform/backend/x11/x11_input_method.h"
 #include "platform/core/cp1250.h"
 #include "platform/core/monotonic_clock.h"
 #include "platform/graphics/bitmap.h"
@@ -86,12 +86,17 @@ TX11Window::~TX11Window() {
   XFlush(connection_.Dpy());
 }
 
-void TX11Window::AttachInput(TX11KeyInput& keys) {
+void TX11Window::AttachInput(TX11InputMethod& method) {
   if (context_ != nullptr) return;
   long filterMask = 0;
-  context_ = keys.CreateContext(handle_, filterMask);
+  context_ = method.CreateContext(handle_, filterMask);
   if (filterMask != 0) XSelectInput(connection_.Dpy(), handle_, kEventMask | filterMask);
   if (context_ != nullptr && focused_) XSetICFocus(context_);
+}
+
+void TX11Window::DetachInput(bool alive) {
+  if (context_ != nullptr && alive) XDestroyIC(context_);
+  context_ = nullptr;
 }
 
 void TX11Window::SetProperties(const TWindowParams& params) {

@@ -8,7 +8,7 @@
 #include "platform/ui/backend.h"
 
 class TX11Connection;
-class TX11KeyInput;
+class TX11InputMethod;
 
 // One top-level window: the main form's (borderless) or a message box's (with the window
 // manager's frame).
@@ -33,8 +33,10 @@ class TX11Window : public TBackendWindow {
 
   ::Window Handle() const { return handle_; }
   XIC InputContext() const { return context_; }
-  // Gives the window its input context once the input method is open.
-  void AttachInput(TX11KeyInput& keys);
+  // Gives the window a context of the input method, where it has one open.
+  void AttachInput(TX11InputMethod& method);
+  // Lets the context go before its method does; with `alive` false the method already took it.
+  void DetachInput(bool alive);
   bool Presented() const { return presented_; }
   TX11Presenter& Presenter() { return *presenter_; }
   // Reads the window's place from the server (one round trip).
