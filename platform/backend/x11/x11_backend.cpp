@@ -465,10 +465,11 @@ void TX11Backend::Impl::HandleMotion(XEvent& event, TX11Window& window) {
 }
 
 // Where the server ignores our own moves (a Wayland compositor's X server), the window manager
-// is asked to carry the drag on, at once where it has said so and else once the first move of
-// the drag has gone unanswered; the program's side of it ends there. The drag so far is not
-// lost: the place of the press goes with the request, and the window manager moves the window
-// by the pointer's way from there (weston takes its own record of the press).
+// is asked to carry the drag on, at once where it has answered the drag's first move with the
+// window's old place and else once that move has gone unanswered; the program's side of it ends
+// there. The drag so far is not lost: the place of the press goes with the request, and the window
+// manager moves the window by the pointer's way from there (weston takes its own record of the
+// press).
 bool TX11Backend::Impl::HandDragToWindowManager(TInputEvent& out, uint64_t nowMs) {
   TX11Window* window = Find(dragWindow);
   if (window == nullptr || dragKept || !window->MoveAsked()) return false;

@@ -207,6 +207,7 @@ void TX11Window::Configured(int left, int top, unsigned long serial) {
 }
 
 void TX11Window::ForgetMoves() {
+  if (moves_ == TMoves::Ignored) moves_ = TMoves::Unknown;
   askedAtMs_ = 0;
   askedSerial_ = 0;
   asked_.clear();

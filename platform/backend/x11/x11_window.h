@@ -56,9 +56,10 @@ class TX11Window : public TBackendWindow {
   // Whether the server puts the window where the program asks: some compositors (Wayland's X
   // servers) ignore a client's own moves, and a drag must then go to the window manager. The
   // first move of each drag asks the question; a notice of the window's place made after the
-  // server took that move answers it: at a place asked for, the moves are followed (for good);
-  // where the window was, they are ignored (for good). A window manager that answers nothing
-  // leaves it to the wait.
+  // server took that move answers it: at a place asked for, the moves are followed, for good;
+  // where the window was, they are ignored, for this drag (a late answer to an older request
+  // of ours, such as a raise, says the same, and must not cost every later drag). A window
+  // manager that answers nothing leaves it to the wait.
   enum class TMoves { Unknown, Followed, Ignored };
   void Configured(int left, int top, unsigned long serial);
   TMoves Moves() const { return moves_; }
