@@ -61,6 +61,30 @@ INSTANTIATE_TEST_SUITE_P(
                 {320, 240}}),
     [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
+// On a screen of another resolution the box is the box at 96 pixels per inch, scaled: it grows by
+// the same ratio as the main form, its message set in a font scaled alike. The message is the
+// one a start without its temporary folder shows, one line long.
+TEST(ErrorBox, ScalesWithTheScreensResolution) {
+  const std::string message = "Cannot create file /tmp/no-such-directory/indata.tmp";
+  auto box = [&](int ppi) {
+    THeadlessApp app;
+    app.Backend().SetPixelsPerInch(ppi);
+    Application.ShowException(message);
+    const auto& dialogs = app.Backend().Dialogs();
+    return dialogs.empty() ? TPoint{} : TPoint{dialogs[0].width, dialogs[0].height};
+  };
+  const TPoint designed = box(96);
+  ASSERT_GT(designed.X, 200) << "the message no longer sets the box's width";
+  for (const int ppi : {72, 120, 144, 192}) {
+    const TPoint scaled = box(ppi);
+    const double ratio = ppi / 96.0;
+    // The text's width comes from a hinted font, which rounds each glyph's advance, the more so
+    // the smaller it is.
+    EXPECT_NEAR(scaled.X, designed.X * ratio, designed.X * ratio * 0.05) << ppi;
+    EXPECT_NEAR(scaled.Y, designed.Y * ratio, 2) << ppi;
+  }
+}
+
 // The box wraps as the description pane does, but it shows a message, not a text as typed: runs
 // of white space are one blank, none shows at a line's ends, and only LF breaks a line.
 TEST(MessageWrap, CollapsesBlanksAndBreaksAtLfOnly) {

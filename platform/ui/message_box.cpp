@@ -5,25 +5,35 @@
 #include <vector>
 
 #include "platform/core/cp1250.h"
+#include "platform/core/system.h"
 #include "platform/graphics/font_engine.h"
+#include "platform/ui/pixels_per_inch.h"
 #include "platform/ui/word_wrap.h"
 
 namespace {
-constexpr int kMargin = 12;
-constexpr int kIconSize = 32;
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 23;
-constexpr int kMaxTextWidth = 420;
-constexpr int kLeastTextWidth = 40;
-// Room left for the frame and caption a window manager adds.
-constexpr int kTitleBarAllowance = 40;
+// The box's measures at 96 pixels per inch; on a screen of another resolution every one of them
+// scales by ppi / 96 when the box is made, as the main form's design does.
+constexpr TMessageBox::TMetrics kDesigned{.margin = 12,
+                                          .icon = 32,
+                                          .buttonWidth = 75,
+                                          .buttonHeight = 23,
+                                          .maxTextWidth = 420,
+                                          .leastTextWidth = 40,
+                                          .leastWidth = 200,
+                                          .titleBarAllowance = 40,
+                                          .fontHeight = -11};
 
-TFont DialogFont() {
-  TFont font;
-  font.SetName("MS Sans Serif");
-  font.SetHeight(-11);
-  font.SetColor(clBtnText);
-  return font;
+TMessageBox::TMetrics ScaledMetrics(int ppi) {
+  auto at = [ppi](int designed) { return MulDiv(designed, ppi, kDefaultPixelsPerInch); };
+  return {.margin = at(kDesigned.margin),
+          .icon = at(kDesigned.icon),
+          .buttonWidth = at(kDesigned.buttonWidth),
+          .buttonHeight = at(kDesigned.buttonHeight),
+          .maxTextWidth = at(kDesigned.maxTextWidth),
+          .leastTextWidth = at(kDesigned.leastTextWidth),
+          .leastWidth = at(kDesigned.leastWidth),
+          .titleBarAllowance = at(kDesigned.titleBarAllowance),
+          .fontHeight = at(kDesigned.fontHeight)};
 }
 
 // A message taller than the screen is cut, its last shown line ending in an ellipsis.
@@ -33,47 +43,65 @@ void FitLines(std::vector<std::string>& lines, size_t maxLines) {
   lines.back() += "...";
 }
 
-void DrawStopIcon(TCanvas& canvas, int left, int top) {
-  const int r = kIconSize / 2;
-  for (int y = 0; y < kIconSize; ++y) {
-    for (int x = 0; x < kIconSize; ++x) {
-      const int dx = 2 * x + 1 - kIconSize;
-      const int dy = 2 * y + 1 - kIconSize;
+// A red disc with a dark rim and a white cross, drawn at its size: the cross spans the middle
+// 12 of 32 pixels, three pixels thick, and so in proportion at any other size.
+void DrawStopIcon(TCanvas& canvas, int left, int top, int size) {
+  const int r = size / 2;
+  const int rim = std::max(1, MulDiv(1, size, kDesigned.icon));
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const int dx = 2 * x + 1 - size;
+      const int dy = 2 * y + 1 - size;
       const int d2 = dx * dx + dy * dy;
       if (d2 <= 4 * r * r)
         canvas.SetPixel(left + x, top + y,
-                        d2 > 4 * (r - 1) * (r - 1) ? TColor{0x0000A0} : TColor{0x1C1CE8});
+                        d2 > 4 * (r - rim) * (r - rim) ? TColor{0x0000A0} : TColor{0x1C1CE8});
     }
   }
   canvas.Pen().Color = clWhite;
-  for (int w = -1; w <= 1; ++w) {
-    canvas.MoveTo(left + 10 + w, top + 10);
-    canvas.LineTo(left + 22 + w, top + 22);
-    canvas.MoveTo(left + 21 + w, top + 10);
-    canvas.LineTo(left + 9 + w, top + 22);
+  auto at = [size](int designed) { return MulDiv(designed, size, kDesigned.icon); };
+  const int from = at(10);
+  const int to = at(22);
+  const int half = std::max(1, MulDiv(3, size, kDesigned.icon)) / 2;
+  for (int w = -half; w <= half; ++w) {
+    canvas.MoveTo(left + from + w, top + from);
+    canvas.LineTo(left + to + w, top + to);
+    canvas.MoveTo(left + to - 1 + w, top + from);
+    canvas.LineTo(left + from - 1 + w, top + to);
   }
 }
 }  // namespace
 
+TFont TMessageBox::DialogFont() const {
+  TFont font;
+  font.SetName("MS Sans Serif");
+  font.SetHeight(metrics_.fontHeight);
+  font.SetColor(clBtnText);
+  return font;
+}
+
 TMessageBox::TMessageBox(TBackend& backend, const std::string& title, const std::string& text,
                          const TBitmap* icon)
-    : title_(title), text_(text) {
+    : title_(title),
+      text_(text),
+      metrics_(ScaledMetrics(SanePixelsPerInch(backend.PixelsPerInch()))) {
+  const TMetrics& m = metrics_;
   buffer_.SetSize(1, 1, clWhite);
   TCanvas& canvas = canvas_;
   canvas.Font().Assign(DialogFont());
   const TPoint screen = backend.ScreenSize();
   // The box never grows past the screen, whatever the message.
-  const int chromeWidth = kMargin * 5 + kIconSize;
-  const int chromeHeight = kMargin * 3 + kButtonHeight + kTitleBarAllowance;
-  maxTextWidth_ = std::clamp(screen.X - chromeWidth, kLeastTextWidth, kMaxTextWidth);
+  const int chromeWidth = m.margin * 5 + m.icon;
+  const int chromeHeight = m.margin * 3 + m.buttonHeight + m.titleBarAllowance;
+  maxTextWidth_ = std::clamp(screen.X - chromeWidth, m.leastTextWidth, m.maxTextWidth);
   const int lineHeight = std::max(canvas.TextHeight("Wy"), 1);
   maxLines_ = static_cast<size_t>(std::max((screen.Y - chromeHeight) / lineHeight, 1));
   const std::vector<std::string> lines = Lines(canvas);
   int textWidth = 0;
   for (const auto& line : lines) textWidth = std::max(textWidth, canvas.TextWidth(line));
-  const int textHeight = std::max(kIconSize, lineHeight * static_cast<int>(lines.size()));
-  const int width = std::max(kMargin * 3 + kIconSize + textWidth + 2 * kMargin, 200);
-  const int height = kMargin + textHeight + kMargin + kButtonHeight + kMargin;
+  const int textHeight = std::max(m.icon, lineHeight * static_cast<int>(lines.size()));
+  const int width = std::max(m.margin * 3 + m.icon + textWidth + 2 * m.margin, m.leastWidth);
+  const int height = m.margin + textHeight + m.margin + m.buttonHeight + m.margin;
   buffer_.SetSize(width, height, clBtnFace);
 
   TWindowParams params;
@@ -107,8 +135,9 @@ std::vector<std::string> TMessageBox::Lines(TCanvas& canvas) const {
 }
 
 TRect TMessageBox::ButtonRect() const {
-  return Bounds((buffer_.Width() - kButtonWidth) / 2, buffer_.Height() - kMargin - kButtonHeight,
-                kButtonWidth, kButtonHeight);
+  const TMetrics& m = metrics_;
+  return Bounds((buffer_.Width() - m.buttonWidth) / 2, buffer_.Height() - m.margin - m.buttonHeight,
+                m.buttonWidth, m.buttonHeight);
 }
 
 void TMessageBox::Paint() {
@@ -116,15 +145,16 @@ void TMessageBox::Paint() {
   canvas.Brush().Color = clBtnFace;
   canvas.Brush().Style = TBrushStyle::Solid;
   canvas.FillRect({0, 0, buffer_.Width(), buffer_.Height()});
-  DrawStopIcon(canvas, kMargin * 2, kMargin);
+  const TMetrics& m = metrics_;
+  DrawStopIcon(canvas, m.margin * 2, m.margin, m.icon);
   canvas.Font().Assign(DialogFont());
   canvas.Brush().Style = TBrushStyle::Clear;
   const std::vector<std::string> lines = Lines(canvas);
   const int lineHeight = canvas.TextHeight("Wy");
   const int textTop =
-      kMargin + std::max(0, (kIconSize - lineHeight * static_cast<int>(lines.size())) / 2);
+      m.margin + std::max(0, (m.icon - lineHeight * static_cast<int>(lines.size())) / 2);
   for (size_t i = 0; i < lines.size(); ++i) {
-    canvas.TextOut(kMargin * 3 + kIconSize, textTop + static_cast<int>(i) * lineHeight, lines[i]);
+    canvas.TextOut(m.margin * 3 + m.icon, textTop + static_cast<int>(i) * lineHeight, lines[i]);
   }
   const TRect button = ButtonRect();
   canvas.Brush().Style = TBrushStyle::Solid;

@@ -22,7 +22,22 @@ class TMessageBox {
   // Ends the box as its OK button does.
   void Close() { done_ = true; }
 
+  // Places, sizes and the font's height, in pixels at the screen's resolution.
+  struct TMetrics {
+    int margin;
+    int icon;
+    int buttonWidth;
+    int buttonHeight;
+    int maxTextWidth;
+    int leastTextWidth;
+    int leastWidth;
+    // Room left for the frame and caption a window manager adds.
+    int titleBarAllowance;
+    int fontHeight;  // negative: the characters' height
+  };
+
  private:
+  TFont DialogFont() const;
   void Paint();
   void Present();
   TRect ButtonRect() const;
@@ -31,6 +46,7 @@ class TMessageBox {
 
   std::string title_;
   std::string text_;
+  TMetrics metrics_;
   int maxTextWidth_ = 0;
   size_t maxLines_ = 1;
   TBitmap buffer_;

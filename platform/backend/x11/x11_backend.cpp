@@ -25,8 +25,10 @@ namespace {
 
 // While a button is held the pointer is polled this often, so a drag never waits for an event.
 constexpr int kDragPollMs = 10;
-// How long a move of our own may go unanswered before the drag goes to the window manager.
-constexpr uint64_t kMoveAnswerMs = 400;
+// How long the first move of a drag may go unanswered before the drag goes to the window
+// manager. A window manager that follows moves answers within a few milliseconds; the drag must
+// be handed on while the button is still held, and a brisk one lasts a few tenths of a second.
+constexpr uint64_t kMoveAnswerMs = 50;
 // How long the program waits for another program's selection.
 constexpr int kSelectionWaitMs = 1000;
 
@@ -67,6 +69,8 @@ struct TX11Backend::Impl {
   ::Window dragWindow = 0;
   int lastRootX = -1;
   int lastRootY = -1;
+  TPoint pressRoot{};           // where the drag's button went down
+  bool dragKept = false;        // nothing to hand this drag to: the program moves it
   Time lastTime = CurrentTime;  // of the user's last input, for taking selections
 
   Display* Dpy() const { return connection->Dpy(); }
@@ -211,6 +215,8 @@ bool TX11Backend::WaitEvent(TInputEvent& event, int timeoutMs) {
     }
     impl.OpenInputAfterFirstFrame();
     impl.method->Poll();
+    // Before any wait: the window manager must have the drag while the button is still held.
+    if (impl.heldButtons != 0 && impl.HandDragToWindowManager(event, NowMs())) return true;
     const uint64_t now = NowMs();
     int wait = now >= deadline ? 0 : static_cast<int>(std::min<uint64_t>(deadline - now, 1u << 30));
     if (impl.heldButtons != 0) wait = std::min(wait, kDragPollMs);
@@ -238,7 +244,6 @@ bool TX11Backend::WaitEvent(TInputEvent& event, int timeoutMs) {
       continue;
     }
     if (ready > 0) continue;
-    if (impl.heldButtons != 0 && impl.HandDragToWindowManager(event, NowMs())) return true;
     if (impl.heldButtons != 0 && impl.PollDrag(event)) return true;
     if (NowMs() >= deadline) return false;
   }
@@ -365,7 +370,7 @@ void TX11Backend::Impl::HandleClientMessage(const XClientMessageEvent& event, TX
 // the real ones are relative to the frame.
 void TX11Backend::Impl::HandleConfigure(const XConfigureEvent& event, TX11Window& window) {
   if (!event.send_event && !window.ParentIsRoot()) return;
-  window.Configured(event.x, event.y);
+  window.Configured(event.x, event.y, event.serial);
   // The program moves its window only in a drag, while a button is held; what arrives then are
   // late echoes of those moves, which would set the drag's origin back. Any other move (the
   // window manager's placement, a keyboard move, another program) is taken, or the pointer is
@@ -406,12 +411,24 @@ void TX11Backend::Impl::HandleButton(const XButtonEvent& event, TX11Window& wind
   out.x = event.x;
   out.y = event.y;
   if (press && heldButtons == 0) {
-    // Something else (a window manager) may have moved the window since we last did. Nothing
-    // moves it while no button is held, so the press's own position is exact.
-    window.RefreshPosition();
+    // Something else (a window manager) may have moved the window since we last did, without a
+    // notice that says where (a window manager that moves its frame and tells no one). Nothing
+    // moves it while no button is held, so the press's own position is exact, and the form
+    // learns it before the press: a drag starts from where the window is.
+    if (window.RefreshPosition()) {
+      TInputEvent moved;
+      moved.kind = TInputEvent::Moved;
+      moved.window = window.Id();
+      moved.x = window.Position().X;
+      moved.y = window.Position().Y;
+      pending.push_back(moved);
+    }
+    window.ForgetMoves();
+    dragKept = false;
     dragWindow = window.Handle();
     lastRootX = event.x_root;
     lastRootY = event.y_root;
+    pressRoot = {event.x_root, event.y_root};
   } else if (heldButtons != 0) {
     const TPoint pos = window.Position();
     out.x = event.x_root - pos.X;
@@ -464,12 +481,23 @@ void TX11Backend::Impl::HandleMotion(XEvent& event, TX11Window& window) {
 }
 
 // Where the server ignores our own moves (a Wayland compositor's X server), the window manager
-// is asked to carry the drag on; the program's side of it ends with the button's release.
+// is asked to carry the drag on, at once where it has answered the drag's first move with the
+// window's old place and else once that move has gone unanswered; the program's side of it ends
+// there. The drag so far is not lost: the place of the press goes with the request, and the window
+// manager moves the window by the pointer's way from there (weston takes its own record of the
+// press).
 bool TX11Backend::Impl::HandDragToWindowManager(TInputEvent& out, uint64_t nowMs) {
   TX11Window* window = Find(dragWindow);
-  if (window == nullptr || window->MovesFollowed() || !window->MoveUnanswered(nowMs, kMoveAnswerMs))
+  if (window == nullptr || dragKept || !window->MoveAsked()) return false;
+  using TMoves = TX11Window::TMoves;
+  if (window->Moves() == TMoves::Followed) return false;
+  if (window->Moves() == TMoves::Unknown && window->MoveAskedForMs(nowMs) < kMoveAnswerMs)
     return false;
-  if (!connection->Supports(connection->Atoms()._NET_WM_MOVERESIZE)) return false;
+  if (!connection->Supports(connection->Atoms()._NET_WM_MOVERESIZE)) {
+    // Nothing to hand it to: the program keeps moving it, and asks no more in this drag.
+    dragKept = true;
+    return false;
+  }
   unsigned int button = 0;
   for (const TButtonMapping& m : kButtons) {
     if (heldButtons & m.mask) {
@@ -485,14 +513,15 @@ bool TX11Backend::Impl::HandDragToWindowManager(TInputEvent& out, uint64_t nowMs
   message.xclient.window = window->Handle();
   message.xclient.message_type = connection->Atoms()._NET_WM_MOVERESIZE;
   message.xclient.format = 32;
-  message.xclient.data.l[0] = lastRootX;
-  message.xclient.data.l[1] = lastRootY;
+  message.xclient.data.l[0] = pressRoot.X;
+  message.xclient.data.l[1] = pressRoot.Y;
   message.xclient.data.l[2] = 8;  // _NET_WM_MOVERESIZE_MOVE
   message.xclient.data.l[3] = static_cast<long>(button);
   message.xclient.data.l[4] = 1;  // from an application
   XSendEvent(Dpy(), connection->Root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
              &message);
   XFlush(Dpy());
+  window->ForgetMoves();
   const TPoint pos = window->Position();
   out = {};
   out.kind = TInputEvent::MouseUp;

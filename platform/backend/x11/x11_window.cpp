@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <ctime>
 #include <vector>
@@ -172,20 +173,44 @@ void TX11Window::SetIconSet(std::string_view bytes) {
 }
 
 void TX11Window::Move(int left, int top) {
+  Display* display = connection_.Dpy();
+  if (moves_ != TMoves::Followed) {
+    if (askedAtMs_ == 0) {
+      askedAtMs_ = std::max<uint64_t>(MonotonicMs(), 1);
+      askedSerial_ = NextRequest(display);
+      askedFrom_ = {left_, top_};
+      asked_.clear();
+    }
+    // A drag asks for a few dozen places at most; a longer one has long been answered or
+    // handed on.
+    if (asked_.size() < 256) asked_.push_back({left, top});
+  }
   left_ = left;
   top_ = top;
-  asked_ = {left, top};
-  if (askedAtMs_ == 0 && !movesFollowed_) {
-    askedAtMs_ = MonotonicMs();
-  }
-  XMoveWindow(connection_.Dpy(), handle_, left, top);
+  XMoveWindow(display, handle_, left, top);
 }
 
-void TX11Window::Configured(int left, int top) {
-  if (asked_.X == left && asked_.Y == top) {
-    movesFollowed_ = true;
-    askedAtMs_ = 0;
+// A notice made before the server took the first move (the window manager's placement, a late
+// echo) says nothing of it: the request numbers tell them apart, as the server stamps each event
+// with the last request of ours it had taken. A place that is neither asked for nor the old one
+// (a window manager that keeps windows on the screen) answers nothing either.
+void TX11Window::Configured(int left, int top, unsigned long serial) {
+  if (askedAtMs_ == 0 || moves_ == TMoves::Followed) return;
+  if (static_cast<long>(serial - askedSerial_) < 0) return;
+  const TPoint at{left, top};
+  if (std::find(asked_.begin(), asked_.end(), at) != asked_.end()) {
+    moves_ = TMoves::Followed;
+    ForgetMoves();
+  } else if (at == askedFrom_) {
+    moves_ = TMoves::Ignored;
   }
+}
+
+void TX11Window::ForgetMoves() {
+  if (moves_ == TMoves::Ignored) moves_ = TMoves::Unknown;
+  askedAtMs_ = 0;
+  askedSerial_ = 0;
+  asked_.clear();
 }
 
 void TX11Window::Show() {
@@ -254,14 +279,16 @@ void TX11Window::Present(const TBitmap& buffer, const std::vector<TRect>& rects)
   presented_ = true;
 }
 
-void TX11Window::RefreshPosition() {
+bool TX11Window::RefreshPosition() {
   ::Window child = 0;
   int x = 0;
   int y = 0;
-  if (XTranslateCoordinates(connection_.Dpy(), handle_, connection_.Root(), 0, 0, &x, &y, &child)) {
-    left_ = x;
-    top_ = y;
-  }
+  if (!XTranslateCoordinates(connection_.Dpy(), handle_, connection_.Root(), 0, 0, &x, &y, &child))
+    return false;
+  if (x == left_ && y == top_) return false;
+  left_ = x;
+  top_ = y;
+  return true;
 }
 
 // From WM_STATE: iconic or not. True when that changed.

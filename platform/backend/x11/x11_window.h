@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/backend/x11/x11_presenter.h"
 #include "platform/ui/backend.h"
@@ -39,8 +40,9 @@ class TX11Window : public TBackendWindow {
   void DetachInput(bool alive);
   bool Presented() const { return presented_; }
   TX11Presenter& Presenter() { return *presenter_; }
-  // Reads the window's place from the server (one round trip).
-  void RefreshPosition();
+  // Reads the window's place from the server (one round trip); true when it is not where the
+  // program thought.
+  bool RefreshPosition();
   void Moved(int left, int top) {
     left_ = left;
     top_ = top;
@@ -53,15 +55,22 @@ class TX11Window : public TBackendWindow {
   void Reparented(::Window parent);
   bool ParentIsRoot() const { return parentIsRoot_; }
   bool Focused(bool focused);
-  // Whether the server has ever put the window where the program asked: some compositors
-  // (Wayland's X servers) ignore a client's own moves, and a drag must then go to the window
-  // manager.
-  void Configured(int left, int top);
-  bool MovesFollowed() const { return movesFollowed_; }
-  // Whether a move the program asked for has gone unanswered since `sinceMs` on `nowMs`'s clock.
-  bool MoveUnanswered(uint64_t nowMs, uint64_t waitedMs) const {
-    return askedAtMs_ != 0 && nowMs - askedAtMs_ >= waitedMs;
-  }
+  // Whether the server puts the window where the program asks: some compositors (Wayland's X
+  // servers) ignore a client's own moves, and a drag must then go to the window manager. The
+  // first move of each drag asks the question; a notice of the window's place made after the
+  // server took that move answers it: at a place asked for, the moves are followed, for good;
+  // where the window was, they are ignored, for this drag (a late answer to an older request
+  // of ours, such as a raise, says the same, and must not cost every later drag). A window
+  // manager that answers nothing leaves it to the wait.
+  enum class TMoves { Unknown, Followed, Ignored };
+  void Configured(int left, int top, unsigned long serial);
+  TMoves Moves() const { return moves_; }
+  // Whether a move has been asked for since the last press, and how long ago the first of them.
+  bool MoveAsked() const { return askedAtMs_ != 0; }
+  uint64_t MoveAskedForMs(uint64_t nowMs) const { return nowMs - askedAtMs_; }
+  // A new press starts a new question; a drag handed to the window manager ends it, since what
+  // the window manager then does with the window is no answer to the program's moves.
+  void ForgetMoves();
 
  private:
   void SetProperties(const TWindowParams& params);
@@ -75,9 +84,13 @@ class TX11Window : public TBackendWindow {
   std::unique_ptr<TX11Presenter> presenter_;
   int left_;
   int top_;
-  TPoint asked_{-1, -1};
-  uint64_t askedAtMs_ = 0;  // when the oldest unanswered move was asked for; 0: none
-  bool movesFollowed_ = false;
+  // The moves asked for since the last press, while the question is open: where the window
+  // was, the first move's request number, and every place asked for.
+  uint64_t askedAtMs_ = 0;  // 0: none asked
+  unsigned long askedSerial_ = 0;
+  TPoint askedFrom_{};
+  std::vector<TPoint> asked_;
+  TMoves moves_ = TMoves::Unknown;
   bool viewable_ = false;
   bool presented_ = false;
   bool minimized_ = false;
