@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"LongWordsAndLinesOnASmallScreen",
                 Lines(200) + std::string(3000, 'x') + " " + std::string(3000, 'y'),
                 {320, 240}}),
-    [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<BoxCase>& tested) { return std::string(tested.param.name); });
 
 // The box wraps as the description pane does, but it shows a message, not a text as typed: runs
 // of white space are one blank, none shows at a line's ends, and only LF breaks a line.
