@@ -353,7 +353,8 @@ TEST(AtStatus, MalformedMessagesSayNothing) {
   // past the message (the sanitizers' builds say so) or hang.
   for (const auto* whole : {&reply, &changed}) {
     for (size_t at = 0; at < whole->size(); ++at) {
-      for (const uint8_t value : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
+      for (const uint8_t value :
+           {uint8_t{0x00}, uint8_t{0x01}, uint8_t{0x7F}, uint8_t{0x80}, uint8_t{0xFF}}) {
         std::vector<uint8_t> changedByte = *whole;
         changedByte[at] = value;
         Read(changedByte);

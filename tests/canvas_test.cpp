@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CopyCase{"RightOfTheClip", {25, 2}, {0, 0, 8, 6}, {}},
                     CopyCase{"LeftOfTheClip", {-30, 2}, {0, 0, 8, 6}, {}},
                     CopyCase{"BelowTheClip", {2, 15}, {0, 0, 8, 6}, {}}),
-    [](const testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CopyCase>& tested) { return std::string(tested.param.name); });
 
 // A transparent bitmap leaves the key colour's pixels as they were, whatever the row's width,
 // wherever the keyed pixels fall and however far the row is clipped.

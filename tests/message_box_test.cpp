@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"LongWordsAndLinesOnASmallScreen",
                 Lines(200) + std::string(3000, 'x') + " " + std::string(3000, 'y'),
                 {320, 240}}),
-    [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<BoxCase>& tested) { return std::string(tested.param.name); });
 
 // On a screen of another resolution the box is the box at 96 pixels per inch, scaled: it grows by
 // the same ratio as the main form, its message set in a font scaled alike. The message is the

@@ -73,7 +73,7 @@ TEST_P(PixelFormat, CopiesOnlyTheRectangle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PixelFormat, testing::ValuesIn(kFormats),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(PixelFormat, RefusesWhatCannotBeShown) {
   EXPECT_FALSE(TPixelFormat(0, 0, 0, 8).Valid());

@@ -498,8 +498,8 @@ TEST(ScrollingTextGradient, GreyRampsOfTheMainWindowAndItsMirror) {
   const std::vector<int> down = {255, 237, 219, 200, 182, 164, 146, 127,
                                  109, 91,  73,  55,  36,  18,  0};
   for (int i = 1; i <= 15; ++i) {
-    const int u = up[static_cast<size_t>(i - 1)];
-    const int d = down[static_cast<size_t>(i - 1)];
+    const auto u = static_cast<uint8_t>(up[static_cast<size_t>(i - 1)]);
+    const auto d = static_cast<uint8_t>(down[static_cast<size_t>(i - 1)]);
     EXPECT_EQ(TScrollingText::GradientColor(clBlack, clWhite, 15, i), RGBColor(u, u, u)) << i;
     EXPECT_EQ(TScrollingText::GradientColor(clWhite, clBlack, 15, i), RGBColor(d, d, d)) << i;
   }

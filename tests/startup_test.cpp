@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "JPEG error #53.",
                                 true,
                                 true}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FailureCase>& tested) { return tested.param.name; });
 
 TEST(StartupFailure, MissingPictureNamesTheDrawnResource) {
   THeadlessApp app;

@@ -201,7 +201,9 @@ INSTANTIATE_TEST_SUITE_P(
         HardLinkCase{"Read", [](const std::string& p) { ReadFileBytes(p); }, "Cannot open file %p"},
         HardLinkCase{"Delete", [](const std::string& p) { EXPECT_FALSE(DeleteFile(p)); },
                      "(no failure)"}),
-    [](const testing::TestParamInfo<HardLinkCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<HardLinkCase>& tested) {
+      return std::string(tested.param.name);
+    });
 
 TEST(TempFiles, AUmaskWithoutTheOwnersBitsStillGivesAPrivateWritableFile) {
   THeadlessApp app;
@@ -349,6 +351,6 @@ INSTANTIATE_TEST_SUITE_P(
                                         "Cannot create file "},
                     LinkedMeanwhileCase{"Read", [](const std::string& p) { ReadFileBytes(p); },
                                         "Cannot open file "}),
-    [](const testing::TestParamInfo<LinkedMeanwhileCase>& info) {
-      return std::string(info.param.name);
+    [](const testing::TestParamInfo<LinkedMeanwhileCase>& tested) {
+      return std::string(tested.param.name);
     });

@@ -189,8 +189,8 @@ uint32_t AccessibleKeysym(uint16_t key, uint32_t shift, const std::string& text,
       {0xBA, ';'}, {0xBB, '='}, {0xBC, ','},  {0xBD, '-'}, {0xBE, '.'},  {0xBF, '/'},
       {0xC0, '`'}, {0xDB, '['}, {0xDC, '\\'}, {0xDD, ']'}, {0xDE, '\''},
   };
-  for (const auto& [vk, keysym] : kPunctuation) {
-    if (key == vk) return keysym;
+  for (const auto& [vk, carried] : kPunctuation) {
+    if (key == vk) return carried;
   }
   switch (key) {
     case VK::Back:

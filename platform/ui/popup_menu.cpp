@@ -72,10 +72,10 @@ void TPopupMenu::Popup(TControl& invoker, int x, int y) {
   TRect room = form->ClientRect();
   if (Application.HasBackend()) {
     const TPoint screen = Application.Backend().ScreenSize();
-    const TPoint origin = Application.Backend().ScreenOrigin();
+    const TPoint screenAt = Application.Backend().ScreenOrigin();
     const TPoint at = form->Window()->Position();
-    room = room.Intersect(
-        {origin.X - at.X, origin.Y - at.Y, origin.X + screen.X - at.X, origin.Y + screen.Y - at.Y});
+    room = room.Intersect({screenAt.X - at.X, screenAt.Y - at.Y, screenAt.X + screen.X - at.X,
+                           screenAt.Y + screen.Y - at.Y});
   }
   int left = origin.X + x;
   int top = origin.Y + y;

@@ -245,8 +245,8 @@ gboolean GrabFocus(AtkComponent* component) {
     return FALSE;
   }
   DeferFor(ATK_OBJECT(component), [](OnirkaAccessible& target) {
-    auto* control = dynamic_cast<TWinControl*>(target.control);
-    if (control != nullptr && control->CanFocus()) control->SetFocus();
+    auto* focusable = dynamic_cast<TWinControl*>(target.control);
+    if (focusable != nullptr && focusable->CanFocus()) focusable->SetFocus();
   });
   return TRUE;
 }

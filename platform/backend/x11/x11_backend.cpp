@@ -118,7 +118,7 @@ void TX11Backend::Impl::OpenInputAfterFirstFrame() {
 TX11Backend::TX11Backend() : impl_(std::make_unique<Impl>()) {}
 
 std::unique_ptr<TX11Backend> TX11Backend::Open(std::string& error) {
-  std::unique_ptr<TX11Connection> connection(TX11Connection::Open(error));
+  std::unique_ptr<TX11Connection> connection = TX11Connection::Open(error);
   if (connection == nullptr) return nullptr;
   std::unique_ptr<TX11Backend> backend(new TX11Backend());
   Impl& impl = *backend->impl_;

@@ -101,7 +101,7 @@ unsigned long TX11Connection::ErrorCount() {
   return errorCount.load(std::memory_order_relaxed);
 }
 
-TX11Connection* TX11Connection::Open(std::string& error) {
+std::unique_ptr<TX11Connection> TX11Connection::Open(std::string& error) {
   const std::string name = DisplayName();
   if (name.empty()) {
     error = std::string("cannot open the window: DISPLAY is not set") + kNeedsX11;
@@ -130,7 +130,7 @@ TX11Connection* TX11Connection::Open(std::string& error) {
   std::unique_ptr<TX11Connection> connection(new TX11Connection());
   connection->display_ = display;
   if (!connection->Setup(error)) return nullptr;
-  return connection.release();
+  return connection;
 }
 
 bool TX11Connection::Setup(std::string& error) {

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/backend/x11/pixel_format.h"
@@ -15,7 +16,7 @@ class TX11Connection {
  public:
   // Null with a one-line reason when there is no usable display: none named, none answering
   // (within a few seconds), or one with too few colours.
-  static TX11Connection* Open(std::string& error);
+  static std::unique_ptr<TX11Connection> Open(std::string& error);
   ~TX11Connection();
   TX11Connection(const TX11Connection&) = delete;
   TX11Connection& operator=(const TX11Connection&) = delete;
