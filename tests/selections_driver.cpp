@@ -75,6 +75,45 @@ bool Serve(Display* display, TClock::time_point deadline, THandle handle) {
   }
 }
 
+// The answer to a request, to be sent once its property is written (or None to refuse).
+XEvent ReplyTo(Display* display, const XSelectionRequestEvent& request) {
+  XEvent reply{};
+  reply.xselection = {SelectionNotify,
+                      0,
+                      True,
+                      display,
+                      request.requestor,
+                      request.selection,
+                      request.target,
+                      request.property,
+                      request.time};
+  return reply;
+}
+
+// An XDND message from the drag source `source` to `target`.
+void SendXdnd(Display* display, ::Window source, ::Window target, const char* type, long l1,
+              long l2, long l3, long l4) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = target;
+  event.xclient.message_type = Intern(display, type);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(source);
+  event.xclient.data.l[1] = l1;
+  event.xclient.data.l[2] = l2;
+  event.xclient.data.l[3] = l3;
+  event.xclient.data.l[4] = l4;
+  XSendEvent(display, target, False, NoEventMask, &event);
+}
+
+// Starts an INCR answer of `size` bytes to the request; its pieces follow as the requestor
+// deletes the property.
+void StartIncrAnswer(Display* display, const XSelectionRequestEvent& request, long size) {
+  XSelectInput(display, request.requestor, PropertyChangeMask);
+  XChangeProperty(display, request.requestor, request.property, Intern(display, "INCR"), 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(&size), 1);
+}
+
 int Read(Display* display, const std::string& selection, int timeoutMs) {
   TX11Selections selections(display, HiddenWindow(display));
   auto start = TClock::now();
@@ -230,7 +269,6 @@ std::string Utf8ToAsciiEscapes(const std::string& text) {
 int Drag(Display* display, ::Window target, const char* path) {
   ::Window window = HiddenWindow(display);
   std::string text = FileText(path);
-  Atom incr = Intern(display, "INCR");
   Atom plain = Intern(display, "text/plain"),
        utf8Plain = Intern(display, "text/plain;charset=utf-8");
   Atom utf8 = Intern(display, "UTF8_STRING");
@@ -241,17 +279,7 @@ int Drag(Display* display, ::Window target, const char* path) {
   Atom selection = Intern(display, "XdndSelection");
   XSetSelectionOwner(display, selection, window, CurrentTime);
   auto send = [&](const char* type, long l1, long l2, long l3, long l4) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = target;
-    event.xclient.message_type = Intern(display, type);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(window);
-    event.xclient.data.l[1] = l1;
-    event.xclient.data.l[2] = l2;
-    event.xclient.data.l[3] = l3;
-    event.xclient.data.l[4] = l4;
-    XSendEvent(display, target, False, NoEventMask, &event);
+    SendXdnd(display, window, target, type, l1, l2, l3, l4);
   };
   send("XdndEnter", (5L << 24) | 1, types[0], types[1], types[2]);
   send("XdndPosition", 0, (50L << 16) | 50, CurrentTime, long(Intern(display, "XdndActionCopy")));
@@ -282,16 +310,7 @@ int Drag(Display* display, ::Window target, const char* path) {
   Serve(display, TClock::now() + std::chrono::seconds(30), [&](XEvent& event) {
     if (event.type == SelectionRequest) {
       XSelectionRequestEvent request = event.xselectionrequest;
-      XEvent reply{};
-      reply.xselection = {SelectionNotify,
-                          0,
-                          True,
-                          display,
-                          request.requestor,
-                          request.selection,
-                          request.target,
-                          request.property,
-                          request.time};
+      XEvent reply = ReplyTo(display, request);
       std::string data;
       if (request.target == plain)
         data = Utf8ToAsciiEscapes(text);
@@ -305,10 +324,7 @@ int Drag(Display* display, ::Window target, const char* path) {
       std::cout << "asked " << (name ? name : "?") << std::endl;
       if (name) XFree(name);
       if (reply.xselection.property != None && data.size() > kPiece) {
-        XSelectInput(display, request.requestor, PropertyChangeMask);
-        long size = static_cast<long>(data.size());
-        XChangeProperty(display, request.requestor, request.property, incr, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(&size), 1);
+        StartIncrAnswer(display, request, static_cast<long>(data.size()));
         pending.push_back({request.requestor, request.property, request.target, data, 0});
       } else if (reply.xselection.property != None) {
         XChangeProperty(display, request.requestor, request.property, request.target, 8,
@@ -347,7 +363,6 @@ int Flood(Display* display, const std::string& selection, size_t pieceBytes, int
   XSetSelectionOwner(display, SelectionNamed(display, selection), window, CurrentTime);
   XSync(display, False);
   std::cout << "ready" << std::endl;
-  const Atom incr = Intern(display, "INCR");
   const Atom utf8 = Intern(display, "UTF8_STRING");
   const std::string piece(pieceBytes, 'a');
   struct TTaker {
@@ -359,21 +374,9 @@ int Flood(Display* display, const std::string& selection, size_t pieceBytes, int
   Serve(display, TClock::now() + std::chrono::seconds(60), [&](XEvent& event) {
     if (event.type == SelectionRequest) {
       XSelectionRequestEvent request = event.xselectionrequest;
-      XEvent reply{};
-      reply.xselection = {SelectionNotify,
-                          0,
-                          True,
-                          display,
-                          request.requestor,
-                          request.selection,
-                          request.target,
-                          request.property,
-                          request.time};
+      XEvent reply = ReplyTo(display, request);
       if (request.target == utf8 || request.target == XA_STRING) {
-        XSelectInput(display, request.requestor, PropertyChangeMask);
-        long size = 1L << 30;
-        XChangeProperty(display, request.requestor, request.property, incr, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(&size), 1);
+        StartIncrAnswer(display, request, 1L << 30);
         takers.push_back({request.requestor, request.property});
       } else {
         reply.xselection.property = None;
@@ -400,20 +403,9 @@ int Flood(Display* display, const std::string& selection, size_t pieceBytes, int
 int FloodDrop(Display* display, ::Window target) {
   ::Window window = HiddenWindow(display);
   const Atom utf8 = Intern(display, "UTF8_STRING");
-  const Atom incr = Intern(display, "INCR");
   XSetSelectionOwner(display, Intern(display, "XdndSelection"), window, CurrentTime);
   auto send = [&](const char* type, long l1, long l2, long l3, long l4) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = target;
-    event.xclient.message_type = Intern(display, type);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(window);
-    event.xclient.data.l[1] = l1;
-    event.xclient.data.l[2] = l2;
-    event.xclient.data.l[3] = l3;
-    event.xclient.data.l[4] = l4;
-    XSendEvent(display, target, False, NoEventMask, &event);
+    SendXdnd(display, window, target, type, l1, l2, l3, l4);
   };
   send("XdndEnter", 5L << 24, long(utf8), 0, 0);
   send("XdndPosition", 0, (50L << 16) | 50, CurrentTime, long(Intern(display, "XdndActionCopy")));
@@ -426,20 +418,8 @@ int FloodDrop(Display* display, ::Window target) {
   Serve(display, TClock::now() + std::chrono::seconds(30), [&](XEvent& event) {
     if (event.type == SelectionRequest) {
       XSelectionRequestEvent request = event.xselectionrequest;
-      XEvent reply{};
-      reply.xselection = {SelectionNotify,
-                          0,
-                          True,
-                          display,
-                          request.requestor,
-                          request.selection,
-                          request.target,
-                          request.property,
-                          request.time};
-      XSelectInput(display, request.requestor, PropertyChangeMask);
-      long size = 1L << 30;
-      XChangeProperty(display, request.requestor, request.property, incr, 32, PropModeReplace,
-                      reinterpret_cast<unsigned char*>(&size), 1);
+      XEvent reply = ReplyTo(display, request);
+      StartIncrAnswer(display, request, 1L << 30);
       taker = request.requestor;
       property = request.property;
       XSendEvent(display, request.requestor, False, NoEventMask, &reply);
