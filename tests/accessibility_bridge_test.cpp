@@ -67,6 +67,36 @@ TEST(TextUnits, PiecesAroundAnOffsetAreTheToolkitsUnits) {
   EXPECT_EQ(range, (TTextRange{0, 0}));
 }
 
+TEST(TextUnits, MovingByWordsStopsAtWordEndsForwardAndWordStartsBack) {
+  // "łapie": a Polish letter is a letter too.
+  const std::string text =
+      "Ala ma kota.\nKot  \xB3"
+      "apie";
+  struct TCase {
+    int from;
+    int next;
+    int previous;
+  };
+  const TCase cases[] = {
+      {0, 3, 0},     // the text's start stops the way back
+      {1, 3, 0},     // inside a word: to its own ends
+      {3, 6, 0},     // on a blank after a word
+      {6, 11, 4},    // at a word's end
+      {11, 16, 7},   // the full stop and the line break are no words
+      {16, 23, 13},  // two blanks are crossed as one gap
+      {23, 23, 18},  // the text's end stops the way forward
+      {-5, 3, 0},    // a place outside the text is taken as its nearest end
+      {99, 23, 18},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.from);
+    EXPECT_EQ(NextWordEnd(text, c.from), c.next);
+    EXPECT_EQ(PreviousWordStart(text, c.from), c.previous);
+  }
+  EXPECT_EQ(NextWordEnd("", 0), 0);
+  EXPECT_EQ(PreviousWordStart("", 0), 0);
+}
+
 TEST(AccessibleKeys, KeysymsComeFromTheKeyWhereTheBackendGaveNone) {
   struct TCase {
     uint16_t key;
@@ -257,6 +287,64 @@ TEST_F(AccessibleObjects, PaneHasACaretForTheScreenReaderThatMovesByShownLines) 
     EXPECT_GT(w0, 0);
     EXPECT_LT(x0, x1);
     offset = end;
+  }
+}
+
+// Every key that moves the pane's caret says so, whether or not it also scrolls the pane, and
+// the caret lands where a text view's would: the unit a screen reader then asks for is the one
+// the key reached.
+TEST_F(AccessibleObjects, EveryCaretMoveInThePaneIsToldAndReadsTheUnitItReached) {
+  // Three short lines that fit the pane: no key scrolls it, only the caret moves.
+  Form1->wyn->SetText("Ala ma kota.\r\nKot ma Ale.\r\nKoniec");
+  Form1->wyn->SetFocus();
+  app.Backend().RunFor(1);  // a turn of the loop: the bridge takes note of the pane
+  AtkObject* pane = Child(ATK_ROLE_TEXT, "Opis:");
+  AtkText* text = ATK_TEXT(pane);
+  ASSERT_EQ(atk_text_get_caret_offset(text), 0);
+  std::vector<int> moves;
+  g_signal_connect(pane, "text-caret-moved", G_CALLBACK(CountSignal), &moves);
+  struct TCase {
+    uint16_t key;
+    TShiftState shift;
+    int caret;  // -1: the caret cannot move, and nothing is told
+    AtkTextGranularity unit;
+    const char* piece;
+  };
+  const TCase cases[] = {
+      {VK::Down, 0, 13, ATK_TEXT_GRANULARITY_LINE, "Kot ma Ale.\n"},
+      {VK::Right, 0, 14, ATK_TEXT_GRANULARITY_CHAR, "o"},
+      {VK::Right, ssCtrl, 16, ATK_TEXT_GRANULARITY_WORD, "Kot "},
+      {VK::Right, ssCtrl, 19, ATK_TEXT_GRANULARITY_WORD, "ma "},
+      {VK::Left, ssCtrl, 17, ATK_TEXT_GRANULARITY_WORD, "ma "},
+      {VK::Left, ssCtrl, 13, ATK_TEXT_GRANULARITY_WORD, "Kot "},
+      {VK::Left, ssCtrl, 7, ATK_TEXT_GRANULARITY_WORD, "kota.\n"},
+      {VK::Up, 0, -1, ATK_TEXT_GRANULARITY_LINE, "Ala ma kota.\n"},  // already the first line
+      {VK::End, 0, 12, ATK_TEXT_GRANULARITY_CHAR, "\n"},
+      {VK::Left, 0, 11, ATK_TEXT_GRANULARITY_CHAR, "."},
+      {VK::Home, 0, 0, ATK_TEXT_GRANULARITY_CHAR, "A"},
+      {VK::Left, 0, -1, ATK_TEXT_GRANULARITY_CHAR, "A"},
+      {VK::End, ssCtrl, 31, ATK_TEXT_GRANULARITY_LINE, "Koniec"},
+      {VK::Up, 0, 19, ATK_TEXT_GRANULARITY_LINE, "Kot ma Ale.\n"},  // the column stays
+      {VK::Home, ssCtrl, 0, ATK_TEXT_GRANULARITY_LINE, "Ala ma kota.\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.key) + (c.shift != 0 ? " with Ctrl" : "") + " to " +
+                 std::to_string(c.caret));
+    const size_t told = moves.size();
+    const int before = atk_text_get_caret_offset(text);
+    Press(c.key, c.shift);
+    const int caret = c.caret >= 0 ? c.caret : before;
+    EXPECT_EQ(atk_text_get_caret_offset(text), caret);
+    EXPECT_EQ(Form1->wyn->TopLine(), 0) << "the lines fit: nothing scrolled";
+    if (c.caret >= 0) {
+      ASSERT_EQ(moves.size(), told + 1);
+      EXPECT_EQ(moves.back(), caret);
+    } else {
+      EXPECT_EQ(moves.size(), told);
+    }
+    gint start = 0;
+    gint end = 0;
+    EXPECT_EQ(Take(atk_text_get_string_at_offset(text, caret, c.unit, &start, &end)), c.piece);
   }
 }
 

@@ -8,7 +8,8 @@ Usage: accessibility_check.py PHASE, where PHASE is
   reading  reads the field and the description by lines, words and characters
   items    only the rows on the screen are showing; a point finds the row under it
   hostile  calls every object with offsets, indices and counts out of range
-  caret    focuses the description and listens while Down is pressed
+  caret    focuses the description and listens while Down, Up, Right, Ctrl+Right, End and
+           Home are pressed: each move of the caret is told
   select   listens while Shift+Home is pressed in the field
   reveal   listens through the splash: the window is activated again once its controls show
   menu     listens while Shift+F10 and Down are pressed in the field: a popup menu of commands
@@ -437,13 +438,25 @@ def main():
     if phase == "caret":
         seen = listen_for(["object:text-caret-moved"], lambda: pane.queryComponent().grabFocus())
         t = pane.queryText()
-        second = t.getTextAtOffset(0, pyatspi.TEXT_BOUNDARY_LINE_START)[2]
         if "focused" not in states(pane):
             fail("the description did not take the focus")
-        if t.caretOffset != second:
-            fail(f"after Down the caret is at {t.caretOffset}, the second line starts at {second}")
-        if not any(n == "Opis:" and d == second for _, n, d in seen):
-            fail(f"no caret move was reported: {seen}")
+        # Down, Up, Right, Ctrl+Right, End and Home, as a text view moves its caret: by the
+        # lines shown, by a character, to the end of the word, to the line's ends.
+        text = t.getText(0, -1)
+        second = t.getTextAtOffset(0, pyatspi.TEXT_BOUNDARY_LINE_START)[2]
+        word_end = re.search(r"\w+", text[1:]).end() + 1
+        line_end = second - 1 if text[second - 1] == "\n" else second
+        expected = [second, 0, 1, word_end, line_end, 0]
+        moves = [d for _, n, d in seen if n == "Opis:"]
+        # The caret comes with the focus, at the start: that is no key's move.
+        if moves[:1] == [0]:
+            moves = moves[1:]
+        if moves != expected:
+            fail(f"the caret moves told were {moves}, the keys moved it to {expected}")
+        # What a screen reader then reads at the caret: the word Ctrl+Right reached.
+        word, start, end = t.getTextAtOffset(word_end - 1, pyatspi.TEXT_BOUNDARY_WORD_START)
+        if not (start < word_end <= end) or re.match(r"\w+", word).group() != text[start:word_end]:
+            fail(f"the word before {word_end} reads {word!r} at {start}..{end}")
         return
 
     if phase == "select":

@@ -62,7 +62,7 @@ kill -0 "$PROGRAM_PID" || fail "hostile calls ended the program"
 while_listening menu xdotool key shift+F10 Down
 xdotool key Escape
 check menuend
-while_listening caret xdotool key Down
+while_listening caret xdotool key --delay 100 Down Up Right ctrl+Right End Home
 while_listening select xdotool key End shift+Home
 check close
 # The closing pause ends the program on its own.
