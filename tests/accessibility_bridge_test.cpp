@@ -357,14 +357,24 @@ TEST_F(AccessibleObjects, TypingSaysTheFoundSymbolOnTheFieldAndMovesNoFocus) {
   AtkObject* list = Child(ATK_ROLE_LIST, "Wyniki szukania:");
   EXPECT_TRUE(Has(list, ATK_STATE_MANAGES_DESCENDANTS));
   std::vector<std::string> said;
+  std::vector<std::string> described;
   std::vector<int> focusMoves;
   g_signal_connect(field, "announcement", G_CALLBACK(Announced), &said);
+  // Older screen readers hear the description change instead, the first one of a run included.
+  g_signal_connect(
+      field, "property-change::accessible-description",
+      G_CALLBACK(+[](AtkObject* object, gpointer, gpointer data) {
+        static_cast<std::vector<std::string>*>(data)->push_back(atk_object_get_description(object));
+      }),
+      &described);
   g_signal_connect(list, "active-descendant-changed", G_CALLBACK(CountSignal), &focusMoves);
   Type('K', "k");
+  ASSERT_EQ(said, std::vector<std::string>{"KABARET"});
+  EXPECT_EQ(described, said);
   Type('O', "o");
   Type('T', "t");
-  ASSERT_FALSE(said.empty());
   EXPECT_EQ(said.back(), "KOT");
+  EXPECT_EQ(described, said);
   EXPECT_STREQ(atk_object_get_description(field), "KOT");
   EXPECT_TRUE(focusMoves.empty());
   EXPECT_TRUE(Has(field, ATK_STATE_FOCUSED));

@@ -308,6 +308,12 @@ def main():
                 t.startswith("object:property-change:accessible-description")) and n == "Szukaj:"]
         if not any(str(d) == "KOT" for t, n, d in said):
             fail(f"the found symbol was not said on the field: {said}")
+        # Screen readers without announcements hear every symbol found as a description of the
+        # field, from the first key of the run on.
+        announced = [str(d) for t, n, d in said if t.startswith("object:announcement")]
+        described = [str(d) for t, n, d in said if t.startswith("object:property-change")]
+        if described != announced or described[:1] != ["KABARET"]:
+            fail(f"the symbols said were {announced}, described {described}")
         typed = "".join(d for t, n, d in seen if t.startswith("object:text-changed:insert")
                         and n == "Szukaj:")
         if typed != "KOT":

@@ -476,6 +476,9 @@ void TAtkBridge::Announce(const char* text) {
   AtkObject* from = focused != nullptr ? ObjectFor(focused) : nullptr;
   if (from == nullptr) return;
   g_signal_emit_by_name(from, "announcement", text);
+  // ATK tells no one of an object's first description, only of later changes: the first
+  // symbol found would go unsaid. An empty one stands before it.
+  if (atk_object_get_description(from) == nullptr) atk_object_set_description(from, "");
   atk_object_set_description(from, text);
 }
 
