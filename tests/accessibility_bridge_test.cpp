@@ -6,15 +6,19 @@
 #include <atk/atk.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/accessibility/atk/atk_bridge.h"
 #include "platform/accessibility/text_units.h"
 #include "platform/core/cp1250.h"
 #include "platform/ui/accessible_tree.h"
+#include "platform/ui/application.h"
 #include "platform/ui/win_control.h"
 #include "tests/main_form_test.h"
 
@@ -485,6 +489,213 @@ TEST_F(AccessibleObjects, HostileCallsGetEmptyAnswers) {
   g_object_unref(item);
   Run();
   EXPECT_EQ(Form1->szuk->Text(), "");
+}
+
+// What the bridge tells of the message boxes, as the bus bridge hears it: it hooks the signals
+// of ATK's objects and windows through the toolkit, and hears each with the object's role and
+// what the signal carries, in order.
+class TBoxSignals {
+ public:
+  TBoxSignals() {
+    current = this;
+    for (const char* type : {"Atk:AtkWindow:create", "Atk:AtkWindow:activate",
+                             "Atk:AtkWindow:deactivate", "Atk:AtkWindow:destroy",
+                             "Atk:AtkObject:children-changed", "Atk:AtkObject:state-change"}) {
+      const guint id = atk_add_global_event_listener(Heard, type);
+      EXPECT_NE(id, 0u) << type;
+      ids_.push_back(id);
+    }
+  }
+  ~TBoxSignals() {
+    for (guint id : ids_) atk_remove_global_event_listener(id);
+    current = nullptr;
+  }
+  // The signals told of the boxes' pieces and of the application's children since the last call.
+  std::vector<std::string> Take() { return std::exchange(heard_, {}); }
+
+ private:
+  static gboolean Heard(GSignalInvocationHint* hint, guint count, const GValue* values, gpointer) {
+    AtkObject* object = ATK_OBJECT(g_value_get_object(&values[0]));
+    const AtkRole role = atk_object_get_role(object);
+    AtkObject* parent = atk_object_get_parent(object);
+    const bool inBox = parent != nullptr && atk_object_get_role(parent) == ATK_ROLE_ALERT;
+    if (current == nullptr ||
+        (role != ATK_ROLE_APPLICATION && role != ATK_ROLE_ALERT && role != ATK_ROLE_FRAME &&
+         !(role == ATK_ROLE_PUSH_BUTTON && inBox))) {
+      return TRUE;
+    }
+    GSignalQuery query;
+    g_signal_query(hint->signal_id, &query);
+    std::string heard = std::string(atk_role_get_name(role)) + " " + query.signal_name;
+    if (hint->detail != 0) heard += std::string(":") + g_quark_to_string(hint->detail);
+    if (std::string(query.signal_name) == "state-change" && count >= 3) {
+      heard += std::string(" ") + g_value_get_string(&values[1]) +
+               (g_value_get_boolean(&values[2]) ? " on" : " off");
+    }
+    if (std::string(query.signal_name) == "children-changed" && count >= 3) {
+      AtkObject* child = ATK_OBJECT(g_value_get_pointer(&values[2]));
+      heard += std::string(" ") + atk_role_get_name(atk_object_get_role(child));
+    }
+    current->heard_.push_back(heard);
+    return TRUE;
+  }
+
+  static inline TBoxSignals* current = nullptr;
+  std::vector<guint> ids_;
+  std::vector<std::string> heard_;
+};
+
+// Work done once, on a turn of the loop inside a box's own loop.
+class TOnceInTheLoop : public TLoopSource {
+ public:
+  explicit TOnceInTheLoop(std::function<void()> work) : work_(std::move(work)) {
+    Application.AddLoopSource(this);
+  }
+  ~TOnceInTheLoop() override { Application.RemoveLoopSource(this); }
+  void Pass() override {
+    Application.RemoveLoopSource(this);
+    work_();
+  }
+
+ private:
+  std::function<void()> work_;
+};
+
+class AlertBoxes : public TMainFormTest {
+ protected:
+  // The program's start, in its splash.
+  void SetUp() override {
+    TMainFormTest::SetUp();
+    app.Backend().SetDialogLifetime(1000);
+  }
+  void TearDown() override {
+    signals.reset();
+    StopAccessibilityBridge();
+    TMainFormTest::TearDown();
+  }
+  // The bridge, and the bus bridge's hooks once it knows of a screen reader: some turns later.
+  AtkObject* Start() {
+    AtkObject* root = StartAccessibleObjects(Application);
+    signals = std::make_unique<TBoxSignals>();
+    return root;
+  }
+  // The alert of each open box, bottom first, as a screen reader finds them.
+  static std::vector<AtkObject*> Alerts(AtkObject* root) {
+    std::vector<AtkObject*> alerts;
+    for (int i = 0; i < atk_object_get_n_accessible_children(root); ++i) {
+      AtkObject* c = atk_object_ref_accessible_child(root, i);
+      g_object_unref(c);
+      if (atk_object_get_role(c) == ATK_ROLE_ALERT) alerts.push_back(c);
+    }
+    return alerts;
+  }
+  static std::string TextOfAlert(AtkObject* alert) {
+    for (int i = 0; i < atk_object_get_n_accessible_children(alert); ++i) {
+      AtkObject* c = atk_object_ref_accessible_child(alert, i);
+      g_object_unref(c);
+      if (atk_object_get_role(c) == ATK_ROLE_LABEL) return atk_object_get_name(c);
+    }
+    return {};
+  }
+  static bool Has(AtkObject* object, AtkStateType state) {
+    AtkStateSet* set = atk_object_ref_state_set(object);
+    const bool has = atk_state_set_contains_state(set, state);
+    g_object_unref(set);
+    return has;
+  }
+
+  std::unique_ptr<TBoxSignals> signals;
+  // A new window, told in the order a screen reader reads it: there, created, shown, and given
+  // the keyboard.
+  const std::vector<std::string> shown = {
+      "application children-changed:add alert",
+      "alert create",
+      "alert state-change:visible visible on",
+      "alert state-change:showing showing on",
+      "alert activate",
+      "alert state-change:active active on",
+      "push button state-change:focused focused on",
+  };
+};
+
+// The bridge may come while a box already shows (a failed start's, while the bus is still being
+// asked), and the bus bridge listens only some turns later: the box is told of then, as if it
+// had just shown.
+TEST_F(AlertBoxes, ABoxThatShowedBeforeTheBridgeListenedIsToldOfOnceItDoes) {
+  app.Backend().RunFor(3000);
+  AtkObject* root = nullptr;
+  std::vector<std::string> atStart, heard;
+  std::string said;
+  TOnceInTheLoop start([&] {
+    root = Start();
+    atStart = signals->Take();
+    // The box is there to be read at once, told of or not.
+    const std::vector<AtkObject*> alerts = Alerts(root);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_STREQ(atk_object_get_name(alerts[0]), "Onirka");
+    said = TextOfAlert(alerts[0]);
+    EXPECT_TRUE(Has(alerts[0], ATK_STATE_ACTIVE));
+    TOnceInTheLoop next([&] { heard = signals->Take(); });
+    app.Backend().RunFor(1);
+  });
+  Application.ShowException("Cannot create file /nowhere/indata.tmp");
+  EXPECT_TRUE(atStart.empty()) << "told before the bus bridge could send it";
+  EXPECT_EQ(heard, shown);
+  EXPECT_EQ(said, "Cannot create file /nowhere/indata.tmp.");
+  const std::vector<std::string> closed = signals->Take();
+  ASSERT_FALSE(closed.empty());
+  EXPECT_EQ(closed.front(), "alert deactivate");
+  EXPECT_NE(std::find(closed.begin(), closed.end(), "application children-changed:remove alert"),
+            closed.end());
+  EXPECT_TRUE(Alerts(root).empty());
+}
+
+// A second box covers the first and takes the keyboard; once it closes the first has it back,
+// and is activated again as its user now faces it.
+TEST_F(AlertBoxes, TheBoxUnderAClosedOneIsActiveAgain) {
+  app.Backend().RunFor(3000);
+  AtkObject* root = Start();
+  app.Backend().RunFor(1);
+  signals->Take();
+  std::vector<std::string> first, second, back;
+  bool firstActiveUnder = true;
+  TOnceInTheLoop inFirst([&] {
+    first = signals->Take();
+    TOnceInTheLoop inSecond([&] {
+      second = signals->Take();
+      firstActiveUnder = Has(Alerts(root)[0], ATK_STATE_ACTIVE);
+      EXPECT_TRUE(Has(Alerts(root)[1], ATK_STATE_ACTIVE));
+    });
+    Application.ShowException("Cannot focus a disabled or invisible window");
+    back = signals->Take();
+    ASSERT_EQ(Alerts(root).size(), 1u);
+    EXPECT_EQ(TextOfAlert(Alerts(root)[0]), "Cannot create file /nowhere/indata.tmp.");
+    EXPECT_TRUE(Has(Alerts(root)[0], ATK_STATE_ACTIVE));
+  });
+  Application.ShowException("Cannot create file /nowhere/indata.tmp");
+  EXPECT_EQ(first, shown);
+  std::vector<std::string> covered = {"alert deactivate", "alert state-change:active active off",
+                                      "push button state-change:focused focused off"};
+  covered.insert(covered.end(), shown.begin(), shown.end());
+  EXPECT_EQ(second, covered);
+  EXPECT_FALSE(firstActiveUnder);
+  ASSERT_GE(back.size(), 3u);
+  EXPECT_EQ(back.front(), "alert deactivate");
+  EXPECT_EQ(std::vector<std::string>(back.end() - 3, back.end()),
+            std::vector<std::string>(shown.end() - 3, shown.end()));
+}
+
+// The splash takes no input, but its window is active: a screen reader that begins to listen
+// then hears the window at once, not only at the reveal three seconds on.
+TEST_F(AlertBoxes, AWindowAlreadyActiveIsToldOfOnceTheBusBridgeListens) {
+  app.Backend().RunFor(100);
+  ASSERT_TRUE(Form1->Active());
+  ASSERT_FALSE(Form1->szuk->Showing());
+  Start();
+  app.Backend().RunFor(1);
+  const std::vector<std::string> heard = signals->Take();
+  EXPECT_EQ(heard,
+            (std::vector<std::string>{"frame activate", "frame state-change:active active on"}));
 }
 
 // A control of any role that counts what a screen reader asked of it.

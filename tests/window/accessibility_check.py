@@ -15,7 +15,8 @@ Usage: accessibility_check.py PHASE, where PHASE is
   menu     listens while Shift+F10 and Down are pressed in the field: a popup menu of commands
            appears, and the chosen one takes the focus
   menuend  after Escape: the menu is gone and the field has the focus again
-  alert    a start that failed: its box is an alert that says why, and its button closes it
+  alert    listens from before a start that fails: its box is an alert that says why as it shows,
+           the reveal's box covers it, and it is active again once that one is closed
   close    presses "Zamknij" through its action, and keeps calling while the window closes
 Prints what failed and exits 1, or prints nothing and exits 0.
 """
@@ -184,43 +185,111 @@ def reveal():
         fail(f"no activation once the controls showed: {seen}")
 
 
-def alert(app):
-    """The error box of a start that failed, read and closed as a screen reader would."""
-    alerts = []
-    for _ in range(50):
-        alerts = [app.getChildAtIndex(i) for i in range(app.childCount)
-                  if app.getChildAtIndex(i).getRoleName() == "alert"]
-        if alerts:
-            break
-        time.sleep(0.1)
-    if not alerts:
-        fail(f"no alert: {[app.getChildAtIndex(i).getRoleName() for i in range(app.childCount)]}")
-    box = alerts[-1]
-    if box.name != "Onirka" or "active" not in states(box):
+def wait_until(predicate, seconds):
+    """Serves the bus until the predicate holds, for at most the given time."""
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        while context.pending():
+            context.iteration(False)
+        if predicate():
+            return True
+        time.sleep(0.02)
+    return predicate()
+
+
+def box_of(obj):
+    """The alert an object is or lies in, or None."""
+    while obj is not None and obj.getRoleName() not in ("alert", "application"):
+        obj = obj.parent
+    return obj if obj is not None and obj.getRoleName() == "alert" else None
+
+
+def box_text(box):
+    return " ".join(box.getChildAtIndex(i).name for i in range(box.childCount)
+                    if box.getChildAtIndex(i).getRoleName() == "label")
+
+
+def alert():
+    """A start that failed: the box that says why is on the bus as it shows, before the reveal,
+    told as a new window is (added, created, activated, its button focused). The reveal's own
+    box covers it; once that one is closed through its button, the first is activated again."""
+    seen = []
+
+    def record(event):
+        try:
+            source = event.source
+            if event.type.startswith("object:children-changed"):
+                if source.getRoleName() != "application" or event.any_data is None:
+                    return
+                box = event.any_data if event.any_data.getRoleName() == "alert" else None
+            else:
+                box = box_of(source)
+            if box is None:
+                return
+            kind = event.type.split(":")[1]
+            if kind == "state-changed":
+                if not event.detail1 or source.getRoleName() != "push button":
+                    return
+                kind = "focus"
+            seen.append((time.monotonic(), kind, box_text(box), box))
+        except Exception:  # noqa: BLE001 - an object gone by the time it is asked
+            pass
+
+    for kind in ("object:children-changed:add", "window:create", "window:activate",
+                 "object:state-changed:focused"):
+        pyatspi.Registry.registerEventListener(record, kind)
+    print("listening", flush=True)
+    started = time.monotonic()
+
+    def told(what, says, after=0.0):
+        return [t for t, k, text, _ in seen if k == what and says in text and t > after]
+
+    def box_says(says):
+        return [b for _, _, text, b in seen if says in text][-1]
+
+    if not wait_until(lambda: told("focus", "no-such-directory"), 3):
+        fail(f"the failed start's box was not told of within 3 s: {[k for _, k, _, _ in seen]}")
+    first = [min(told(k, "no-such-directory")) if told(k, "no-such-directory") else None
+             for k in ("children-changed", "create", "activate", "focus")]
+    if None in first or first != sorted(first):
+        fail(f"the box was told of out of order (added, created, activated, focused): {first}")
+    if first[-1] - started > 2.8:
+        fail(f"the box was told of {first[-1] - started:.2f} s after the start, with the reveal")
+    box = box_says("no-such-directory")
+    if box.name != "Onirka" or {"active", "showing"} - states(box):
         fail(f"the alert is {box.name!r}, {sorted(states(box))}")
-    texts = [box.getChildAtIndex(i).name for i in range(box.childCount)
-             if box.getChildAtIndex(i).getRoleName() == "label"]
-    if not texts or "no-such-directory" not in texts[0]:
-        fail(f"the alert says {texts}")
+
+    # The reveal cannot give the field the focus while the box is open: a box of its own.
+    if not wait_until(lambda: told("focus", "Cannot focus"), 5):
+        fail("the reveal's box was not told of")
+    second = box_says("Cannot focus")
+    covered = time.monotonic()
+    press_ok(second)
+    if not wait_until(lambda: told("activate", "no-such-directory", covered)
+                      and told("focus", "no-such-directory", covered), 3):
+        fail(f"the first box was not activated again: {[(k, x[:20]) for _, k, x, _ in seen]}")
+    press_ok(box)
+    app = find_app()
+    if not wait_until(lambda: not [a for a in app if a.getRoleName() == "alert"], 3):
+        fail("pressing OK did not close the alerts")
+
+
+def press_ok(box):
     button = [box.getChildAtIndex(i) for i in range(box.childCount)
               if box.getChildAtIndex(i).getRoleName() == "push button"]
     if not button or button[0].name != "OK" or "focused" not in states(button[0]):
-        fail("the alert has no focused OK button")
+        fail(f"the alert {box_text(box)!r} has no focused OK button")
     button[0].queryAction().doAction(0)
-    for _ in range(40):
-        if box not in [app.getChildAtIndex(i) for i in range(app.childCount)]:
-            return
-        time.sleep(0.05)
-    fail("pressing OK did not close the alert")
 
 
 def main():
     phase = sys.argv[1]
     if phase == "reveal":
         return reveal()
-    app = find_app()
     if phase == "alert":
-        return alert(app)
+        return alert()
+    app = find_app()
     if app.childCount != 1:
         fail(f"the application has {app.childCount} windows")
     frame = app.getChildAtIndex(0)

@@ -38,9 +38,9 @@ while_listening() {
   wait "$listener" || fail "$phase: $(grep -v listening "$WORK/$phase.log")"
 }
 
-# A start that fails says why in a box a screen reader reads.
-TMPDIR="$WORK/no-such-directory" start_program
-check alert
+# A start that fails says why in a box a screen reader reads, from the moment it shows.
+failed_start() { TMPDIR="$WORK/no-such-directory" start_program; }
+while_listening alert failed_start
 stop_program
 
 check reveal >"$WORK/reveal.log" &

@@ -81,13 +81,15 @@ bool HasItems(OnirkaAccessible* self) {
   return role == TAccessibleRole::List || role == TAccessibleRole::PopupMenu;
 }
 
-// A message box's pieces say what they are without a control behind them.
+// A message box's pieces say what they are without a control behind them; the box on top is
+// the active one, and its button has the focus.
 uint32_t BoxStates(AtkObject* object) {
+  const bool onTop = host != nullptr && host->BoxOnTop(Self(object)->box);
   switch (object->role) {
     case ATK_ROLE_ALERT:
-      return asEnabled | asVisible | asShowing | asActive;
+      return asEnabled | asVisible | asShowing | (onTop ? asActive : 0u);
     case ATK_ROLE_PUSH_BUTTON:
-      return asEnabled | asVisible | asShowing | asFocusable | asFocused;
+      return asEnabled | asVisible | asShowing | asFocusable | (onTop ? asFocused : 0u);
     default:
       return asEnabled | asVisible | asShowing;
   }
