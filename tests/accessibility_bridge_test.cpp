@@ -358,7 +358,7 @@ void Announced(AtkObject*, gchar* text, gpointer data) {
 
 TEST_F(AccessibleObjects, TypingSaysTheFoundSymbolOnTheFieldAndMovesNoFocus) {
   AtkObject* field = Child(ATK_ROLE_ENTRY, "Szukaj:");
-  AtkObject* list = Child(ATK_ROLE_LIST, "Wyniki szukania:");
+  AtkObject* list = Child(ATK_ROLE_TABLE, "Wyniki szukania:");
   EXPECT_TRUE(Has(list, ATK_STATE_MANAGES_DESCENDANTS));
   std::vector<std::string> said;
   std::vector<std::string> described;
@@ -399,6 +399,45 @@ TEST_F(AccessibleObjects, TypingSaysTheFoundSymbolOnTheFieldAndMovesNoFocus) {
   g_object_unref(item);
 }
 
+// The list is a table of one column: a screen reader asks it for its rows, which costs one call,
+// where it would fetch a list's 2832 items one by one to count them. Each row is the item.
+TEST_F(AccessibleObjects, TheListIsATableOfOneColumnThatCountsItsRowsAtOnce) {
+  AtkObject* list = Child(ATK_ROLE_TABLE, "Wyniki szukania:");
+  ASSERT_TRUE(ATK_IS_TABLE(list));
+  AtkTable* table = ATK_TABLE(list);
+  EXPECT_EQ(atk_table_get_n_rows(table), 2832);
+  EXPECT_EQ(atk_table_get_n_columns(table), 1);
+  EXPECT_EQ(atk_object_get_n_accessible_children(list), 2832);
+  Type('K', "k");
+  Type('O', "o");
+  Type('T', "t");
+  const int found = Form1->szuklist->ItemIndex();
+  AtkObject* cell = atk_table_ref_at(table, found, 0);
+  AtkObject* child = atk_object_ref_accessible_child(list, found);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell, child);
+  EXPECT_EQ(atk_object_get_role(cell), ATK_ROLE_TABLE_CELL);
+  EXPECT_STREQ(atk_object_get_name(cell), "KOT");
+  EXPECT_EQ(atk_table_get_index_at(table, found, 0), found);
+  EXPECT_EQ(atk_table_get_row_at_index(table, found), found);
+  EXPECT_EQ(atk_table_get_column_at_index(table, found), 0);
+  EXPECT_TRUE(atk_table_is_row_selected(table, found));
+  EXPECT_FALSE(atk_table_is_row_selected(table, found + 1));
+  gint* rows = nullptr;
+  ASSERT_EQ(atk_table_get_selected_rows(table, &rows), 1);
+  EXPECT_EQ(rows[0], found);
+  g_free(rows);
+  // Rows and columns outside the table are nothing.
+  for (const auto& [row, column] : std::vector<std::pair<int, int>>{
+           {-1, 0}, {2832, 0}, {0, 1}, {0, -1}, {INT_MAX, 0}, {INT_MIN, INT_MIN}}) {
+    EXPECT_EQ(atk_table_ref_at(table, row, column), nullptr) << row << " " << column;
+    EXPECT_EQ(atk_table_get_index_at(table, row, column), -1);
+    EXPECT_FALSE(atk_table_is_selected(table, row, column));
+  }
+  g_object_unref(child);
+  g_object_unref(cell);
+}
+
 TEST_F(AccessibleObjects, FieldSelectionIsTold) {
   AtkObject* field = Child(ATK_ROLE_ENTRY, "Szukaj:");
   int selectionChanges = 0;
@@ -429,7 +468,7 @@ TEST_F(AccessibleObjects, HostileCallsGetEmptyAnswers) {
     objects.push_back(c);
     g_object_unref(c);
   }
-  AtkObject* list = Child(ATK_ROLE_LIST, "Wyniki szukania:");
+  AtkObject* list = Child(ATK_ROLE_TABLE, "Wyniki szukania:");
   AtkObject* item = atk_object_ref_accessible_child(list, 2831);
   objects.push_back(item);
   for (int b : bad) EXPECT_EQ(atk_object_ref_accessible_child(list, b), nullptr);
@@ -745,7 +784,7 @@ TEST_F(AccessibleObjects, RequestsForAControlGoneBeforeTheLoopTurnsDoNothing) {
        [](AtkObject* o) { return atk_text_set_caret_offset(ATK_TEXT(o), 1); }},
       {"text selection", TAccessibleRole::Entry, ATK_ROLE_ENTRY,
        [](AtkObject* o) { return atk_text_set_selection(ATK_TEXT(o), 0, 0, 2); }},
-      {"list selection", TAccessibleRole::List, ATK_ROLE_LIST,
+      {"list selection", TAccessibleRole::List, ATK_ROLE_TABLE,
        [](AtkObject* o) { return atk_selection_add_selection(ATK_SELECTION(o), 1); }},
       {"menu command", TAccessibleRole::PopupMenu, ATK_ROLE_POPUP_MENU,
        [](AtkObject* o) {

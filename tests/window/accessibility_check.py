@@ -138,6 +138,18 @@ def hostile(obj):
             quietly(c.getAccessibleAtPoint, p, -p, 0)
             quietly(c.contains, p, p, 1)
     try:
+        table = obj.queryTable()
+    except NotImplementedError:
+        table = None
+    if table is not None:
+        for i in bad:
+            quietly(table.getAccessibleAt, i, 0)
+            quietly(table.getAccessibleAt, 0, i)
+            quietly(table.getIndexAt, i, i)
+            quietly(table.getRowAtIndex, i)
+            quietly(table.isSelected, i, 0)
+            quietly(table.isRowSelected, i)
+    try:
         a = obj.queryAction()
     except NotImplementedError:
         a = None
@@ -296,7 +308,9 @@ def main():
     if frame.getRoleName() != "frame" or frame.name != "Onirka":
         fail(f"the window is {frame.getRoleName()} {frame.name!r}")
     field = child(frame, "entry", "Szukaj:")
-    symbols = child(frame, "list", "Wyniki szukania:")
+    # The list is a table of one column: its rows are counted in one call, its items never
+    # fetched one by one for that.
+    symbols = child(frame, "table", "Wyniki szukania:")
     pane = child(frame, "text", "Opis:")
     close = child(frame, "push button", "Zamknij")
     child(frame, "push button", "Minimalizuj")
@@ -321,7 +335,7 @@ def main():
         if selection.nSelectedChildren != 1:
             fail(f"{selection.nSelectedChildren} items are selected")
         item = selection.getSelectedChild(0)
-        if item.getRoleName() != "list item" or item.name != "KOT":
+        if item.getRoleName() != "table cell" or item.name != "KOT":
             fail(f"the selected item is {item.getRoleName()} {item.name!r}")
         if "selected" not in states(item):
             fail("the selected item does not say so")
@@ -429,8 +443,9 @@ def main():
 
     if phase == "items":
         count = symbols.childCount
-        if count != 2832:
-            fail(f"the list has {count} items")
+        table = symbols.queryTable()
+        if count != 2832 or (table.nRows, table.nColumns) != (count, 1):
+            fail(f"the list has {count} items in {table.nRows} rows, {table.nColumns} columns")
         # The search scrolled the list to the found symbol.
         found = symbols.querySelection().getSelectedChild(0).getIndexInParent()
         near = range(max(0, found - 20), min(count, found + 20))

@@ -98,10 +98,13 @@ AtkRole RoleOf(TAccessibleRole role) {
       return ATK_ROLE_FRAME;
     case TAccessibleRole::Entry:
       return ATK_ROLE_ENTRY;
+    // A list of thousands is a table of one column to a screen reader, as the desktop's own
+    // toolkits present their lists: it asks a table how many rows it has, where it would count
+    // a list's items by fetching each of them.
     case TAccessibleRole::List:
-      return ATK_ROLE_LIST;
+      return ATK_ROLE_TABLE;
     case TAccessibleRole::ListItem:
-      return ATK_ROLE_LIST_ITEM;
+      return ATK_ROLE_TABLE_CELL;
     case TAccessibleRole::Text:
       return ATK_ROLE_TEXT;
     case TAccessibleRole::PushButton:
@@ -244,6 +247,8 @@ AtkObject* TAtkBridge::ObjectFor(TControl* control) {
       type = onirka_text_get_type();
       break;
     case TAccessibleRole::List:
+      type = onirka_table_get_type();
+      break;
     case TAccessibleRole::PopupMenu:
       type = onirka_list_get_type();
       break;

@@ -92,11 +92,11 @@ void InstallAtkUtil() {
   // window:activate): an interface whose signals were never made yet has none to find, and its
   // events would never reach the bus.
   for (GType type : {onirka_accessible_get_type(), onirka_text_get_type(), onirka_list_get_type(),
-                     onirka_button_get_type(), onirka_frame_get_type()}) {
+                     onirka_table_get_type(), onirka_button_get_type(), onirka_frame_get_type()}) {
     g_type_class_unref(g_type_class_ref(type));
   }
-  for (GType iface :
-       {ATK_TYPE_WINDOW, ATK_TYPE_TEXT, ATK_TYPE_SELECTION, ATK_TYPE_ACTION, ATK_TYPE_COMPONENT}) {
+  for (GType iface : {ATK_TYPE_WINDOW, ATK_TYPE_TEXT, ATK_TYPE_SELECTION, ATK_TYPE_ACTION,
+                      ATK_TYPE_COMPONENT, ATK_TYPE_TABLE}) {
     g_type_default_interface_unref(g_type_default_interface_ref(iface));
   }
   auto* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
