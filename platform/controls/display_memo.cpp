@@ -290,7 +290,7 @@ void TJvDisplayMemo::KeyDown(uint16_t& key, TShiftState shift) {
     return;
   }
   if (((key == VK::F10 && (shift & ssShift)) || key == VK::Apps) && popupMenu_ != nullptr) {
-    popupMenu_->Popup(*this, kLeftMargin, 0);
+    popupMenu_->Popup(*this, kLeftMargin, 0, true);
     return;
   }
   switch (key) {

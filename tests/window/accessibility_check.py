@@ -12,8 +12,8 @@ Usage: accessibility_check.py PHASE, where PHASE is
            Home are pressed: each move of the caret is told
   select   listens while Shift+Home is pressed in the field
   reveal   listens through the splash: the window is activated again once its controls show
-  menu     listens while Shift+F10 and Down are pressed in the field: a popup menu of commands
-           appears, and the chosen one takes the focus
+  menu     listens while Shift+F10 is pressed in the field: a popup menu of commands appears,
+           and the first that can act is chosen and takes the focus
   menuend  after Escape: the menu is gone and the field has the focus again
   alert    listens from before a start that fails: its box is an alert that says why as it shows,
            the reveal's box covers it, and it is active again once that one is closed
@@ -509,6 +509,11 @@ def main():
         focused = [i for i in items if "focused" in states(i)]
         if len(focused) != 1 or "focused" in states(field):
             fail(f"focused items: {[i.name for i in focused]}, field {sorted(states(field))}")
+        # Opened from the keyboard, the first command that can act is chosen at once.
+        first = [i.name for i in items if i.getRoleName() == "menu item"
+                 and "sensitive" in states(i)][0]
+        if focused[0].name != first:
+            fail(f"the menu opened on {focused[0].name!r}, the first that can act is {first!r}")
         if not any(n == focused[0].name and d == 1 for _, n, d in seen):
             fail(f"the chosen command was not focused on the bus: {seen}")
         return

@@ -59,7 +59,7 @@ check reading
 check items
 check hostile
 kill -0 "$PROGRAM_PID" || fail "hostile calls ended the program"
-while_listening menu xdotool key shift+F10 Down
+while_listening menu xdotool key shift+F10
 xdotool key Escape
 check menuend
 while_listening caret xdotool key --delay 100 Down Up Right ctrl+Right End Home

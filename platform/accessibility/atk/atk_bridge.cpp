@@ -456,6 +456,12 @@ void TAtkBridge::Changed(TControl* control, AtkObject* object, TKnown& known,
       known.selected = control->AccessibleSelectedItem();
       known.states = 0;
       EmitStates(known, AccessibleStates(*control));
+      // Opened from the keyboard, a command is chosen at once and has the keyboard.
+      if (AtkObject* item = known.selected >= 0 ? ItemFor(control, known.selected) : nullptr) {
+        atk_object_notify_state_change(item, ATK_STATE_SELECTED, TRUE);
+        g_signal_emit_by_name(object, "selection-changed");
+        atk_object_notify_state_change(item, ATK_STATE_FOCUSED, TRUE);
+      }
       break;
     }
     case TAccessibleEvent::PopupClosed: {
