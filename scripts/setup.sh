@@ -26,6 +26,8 @@ test_packages=(
   # map, the accessibility bus and its Python client.
   xvfb xauth xdotool xclip x11-utils x11-xserver-utils x11-xkb-utils imagemagick openbox fluxbox bc
   dbus at-spi2-core python3-pyatspi
+  # The screen reader itself, for the test that listens to what it says.
+  orca
   # The clang build, the fuzzers' libFuzzer, the format check.
   clang libclang-rt-dev clang-format
   # The benchmarks' first-frame probe, the long run under memcheck.

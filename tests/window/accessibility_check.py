@@ -18,6 +18,7 @@ Usage: accessibility_check.py PHASE, where PHASE is
   alert    listens from before a start that fails: its box is an alert that says why as it shows,
            the reveal's box covers it, and it is active again once that one is closed
   close    presses "Zamknij" through its action, and keeps calling while the window closes
+  line N   prints line N of the description as it shows
 Prints what failed and exits 1, or prints nothing and exits 0.
 """
 import os
@@ -299,6 +300,11 @@ def main():
     phase = sys.argv[1]
     if phase == "reveal":
         return reveal()
+    if phase == "line":
+        # One line of the description as it shows, for a screen reader's words to be matched.
+        frame = find_app().getChildAtIndex(0)
+        print(lines_on_screen(child(frame, "text", "Opis:"))[int(sys.argv[2])].strip())
+        return
     if phase == "alert":
         return alert()
     app = find_app()
