@@ -29,6 +29,8 @@ test_packages=(
   # An input method server to type through and take away, the Polish locale it serves the
   # program in, and the X client library of a server that never answers.
   uim-xim locales python3-xlib
+  # The screen reader itself, for the test that listens to what it says.
+  orca
   # The clang build, the fuzzers' libFuzzer, the format check.
   clang libclang-rt-dev clang-format
   # The benchmarks' first-frame probe, the long run under memcheck.

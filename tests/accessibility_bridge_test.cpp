@@ -6,15 +6,19 @@
 #include <atk/atk.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/accessibility/atk/atk_bridge.h"
 #include "platform/accessibility/text_units.h"
 #include "platform/core/cp1250.h"
 #include "platform/ui/accessible_tree.h"
+#include "platform/ui/application.h"
 #include "platform/ui/win_control.h"
 #include "tests/main_form_test.h"
 
@@ -65,6 +69,36 @@ TEST(TextUnits, PiecesAroundAnOffsetAreTheToolkitsUnits) {
   EXPECT_EQ(range, (TTextRange{0, 3}));
   ASSERT_TRUE(TextAtOffset("", {0}, 0, TTextBoundary::SentenceEnd, range));
   EXPECT_EQ(range, (TTextRange{0, 0}));
+}
+
+TEST(TextUnits, MovingByWordsStopsAtWordEndsForwardAndWordStartsBack) {
+  // "łapie": a Polish letter is a letter too.
+  const std::string text =
+      "Ala ma kota.\nKot  \xB3"
+      "apie";
+  struct TCase {
+    int from;
+    int next;
+    int previous;
+  };
+  const TCase cases[] = {
+      {0, 3, 0},     // the text's start stops the way back
+      {1, 3, 0},     // inside a word: to its own ends
+      {3, 6, 0},     // on a blank after a word
+      {6, 11, 4},    // at a word's end
+      {11, 16, 7},   // the full stop and the line break are no words
+      {16, 23, 13},  // two blanks are crossed as one gap
+      {23, 23, 18},  // the text's end stops the way forward
+      {-5, 3, 0},    // a place outside the text is taken as its nearest end
+      {99, 23, 18},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.from);
+    EXPECT_EQ(NextWordEnd(text, c.from), c.next);
+    EXPECT_EQ(PreviousWordStart(text, c.from), c.previous);
+  }
+  EXPECT_EQ(NextWordEnd("", 0), 0);
+  EXPECT_EQ(PreviousWordStart("", 0), 0);
 }
 
 TEST(AccessibleKeys, KeysymsComeFromTheKeyWhereTheBackendGaveNone) {
@@ -260,23 +294,91 @@ TEST_F(AccessibleObjects, PaneHasACaretForTheScreenReaderThatMovesByShownLines) 
   }
 }
 
+// Every key that moves the pane's caret says so, whether or not it also scrolls the pane, and
+// the caret lands where a text view's would: the unit a screen reader then asks for is the one
+// the key reached.
+TEST_F(AccessibleObjects, EveryCaretMoveInThePaneIsToldAndReadsTheUnitItReached) {
+  // Three short lines that fit the pane: no key scrolls it, only the caret moves.
+  Form1->wyn->SetText("Ala ma kota.\r\nKot ma Ale.\r\nKoniec");
+  Form1->wyn->SetFocus();
+  app.Backend().RunFor(1);  // a turn of the loop: the bridge takes note of the pane
+  AtkObject* pane = Child(ATK_ROLE_TEXT, "Opis:");
+  AtkText* text = ATK_TEXT(pane);
+  ASSERT_EQ(atk_text_get_caret_offset(text), 0);
+  std::vector<int> moves;
+  g_signal_connect(pane, "text-caret-moved", G_CALLBACK(CountSignal), &moves);
+  struct TCase {
+    uint16_t key;
+    TShiftState shift;
+    int caret;  // -1: the caret cannot move, and nothing is told
+    AtkTextGranularity unit;
+    const char* piece;
+  };
+  const TCase cases[] = {
+      {VK::Down, 0, 13, ATK_TEXT_GRANULARITY_LINE, "Kot ma Ale.\n"},
+      {VK::Right, 0, 14, ATK_TEXT_GRANULARITY_CHAR, "o"},
+      {VK::Right, ssCtrl, 16, ATK_TEXT_GRANULARITY_WORD, "Kot "},
+      {VK::Right, ssCtrl, 19, ATK_TEXT_GRANULARITY_WORD, "ma "},
+      {VK::Left, ssCtrl, 17, ATK_TEXT_GRANULARITY_WORD, "ma "},
+      {VK::Left, ssCtrl, 13, ATK_TEXT_GRANULARITY_WORD, "Kot "},
+      {VK::Left, ssCtrl, 7, ATK_TEXT_GRANULARITY_WORD, "kota.\n"},
+      {VK::Up, 0, -1, ATK_TEXT_GRANULARITY_LINE, "Ala ma kota.\n"},  // already the first line
+      {VK::End, 0, 12, ATK_TEXT_GRANULARITY_CHAR, "\n"},
+      {VK::Left, 0, 11, ATK_TEXT_GRANULARITY_CHAR, "."},
+      {VK::Home, 0, 0, ATK_TEXT_GRANULARITY_CHAR, "A"},
+      {VK::Left, 0, -1, ATK_TEXT_GRANULARITY_CHAR, "A"},
+      {VK::End, ssCtrl, 31, ATK_TEXT_GRANULARITY_LINE, "Koniec"},
+      {VK::Up, 0, 19, ATK_TEXT_GRANULARITY_LINE, "Kot ma Ale.\n"},  // the column stays
+      {VK::Home, ssCtrl, 0, ATK_TEXT_GRANULARITY_LINE, "Ala ma kota.\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.key) + (c.shift != 0 ? " with Ctrl" : "") + " to " +
+                 std::to_string(c.caret));
+    const size_t told = moves.size();
+    const int before = atk_text_get_caret_offset(text);
+    Press(c.key, c.shift);
+    const int caret = c.caret >= 0 ? c.caret : before;
+    EXPECT_EQ(atk_text_get_caret_offset(text), caret);
+    EXPECT_EQ(Form1->wyn->TopLine(), 0) << "the lines fit: nothing scrolled";
+    if (c.caret >= 0) {
+      ASSERT_EQ(moves.size(), told + 1);
+      EXPECT_EQ(moves.back(), caret);
+    } else {
+      EXPECT_EQ(moves.size(), told);
+    }
+    gint start = 0;
+    gint end = 0;
+    EXPECT_EQ(Take(atk_text_get_string_at_offset(text, caret, c.unit, &start, &end)), c.piece);
+  }
+}
+
 void Announced(AtkObject*, gchar* text, gpointer data) {
   static_cast<std::vector<std::string>*>(data)->push_back(text);
 }
 
 TEST_F(AccessibleObjects, TypingSaysTheFoundSymbolOnTheFieldAndMovesNoFocus) {
   AtkObject* field = Child(ATK_ROLE_ENTRY, "Szukaj:");
-  AtkObject* list = Child(ATK_ROLE_LIST, "Wyniki szukania:");
+  AtkObject* list = Child(ATK_ROLE_TABLE, "Wyniki szukania:");
   EXPECT_TRUE(Has(list, ATK_STATE_MANAGES_DESCENDANTS));
   std::vector<std::string> said;
+  std::vector<std::string> described;
   std::vector<int> focusMoves;
   g_signal_connect(field, "announcement", G_CALLBACK(Announced), &said);
+  // Older screen readers hear the description change instead, the first one of a run included.
+  g_signal_connect(
+      field, "property-change::accessible-description",
+      G_CALLBACK(+[](AtkObject* object, gpointer, gpointer data) {
+        static_cast<std::vector<std::string>*>(data)->push_back(atk_object_get_description(object));
+      }),
+      &described);
   g_signal_connect(list, "active-descendant-changed", G_CALLBACK(CountSignal), &focusMoves);
   Type('K', "k");
+  ASSERT_EQ(said, std::vector<std::string>{"KABARET"});
+  EXPECT_EQ(described, said);
   Type('O', "o");
   Type('T', "t");
-  ASSERT_FALSE(said.empty());
   EXPECT_EQ(said.back(), "KOT");
+  EXPECT_EQ(described, said);
   EXPECT_STREQ(atk_object_get_description(field), "KOT");
   EXPECT_TRUE(focusMoves.empty());
   EXPECT_TRUE(Has(field, ATK_STATE_FOCUSED));
@@ -295,6 +397,45 @@ TEST_F(AccessibleObjects, TypingSaysTheFoundSymbolOnTheFieldAndMovesNoFocus) {
   if (hit != nullptr) g_object_unref(hit);
   g_object_unref(far);
   g_object_unref(item);
+}
+
+// The list is a table of one column: a screen reader asks it for its rows, which costs one call,
+// where it would fetch a list's 2832 items one by one to count them. Each row is the item.
+TEST_F(AccessibleObjects, TheListIsATableOfOneColumnThatCountsItsRowsAtOnce) {
+  AtkObject* list = Child(ATK_ROLE_TABLE, "Wyniki szukania:");
+  ASSERT_TRUE(ATK_IS_TABLE(list));
+  AtkTable* table = ATK_TABLE(list);
+  EXPECT_EQ(atk_table_get_n_rows(table), 2832);
+  EXPECT_EQ(atk_table_get_n_columns(table), 1);
+  EXPECT_EQ(atk_object_get_n_accessible_children(list), 2832);
+  Type('K', "k");
+  Type('O', "o");
+  Type('T', "t");
+  const int found = Form1->szuklist->ItemIndex();
+  AtkObject* cell = atk_table_ref_at(table, found, 0);
+  AtkObject* child = atk_object_ref_accessible_child(list, found);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell, child);
+  EXPECT_EQ(atk_object_get_role(cell), ATK_ROLE_TABLE_CELL);
+  EXPECT_STREQ(atk_object_get_name(cell), "KOT");
+  EXPECT_EQ(atk_table_get_index_at(table, found, 0), found);
+  EXPECT_EQ(atk_table_get_row_at_index(table, found), found);
+  EXPECT_EQ(atk_table_get_column_at_index(table, found), 0);
+  EXPECT_TRUE(atk_table_is_row_selected(table, found));
+  EXPECT_FALSE(atk_table_is_row_selected(table, found + 1));
+  gint* rows = nullptr;
+  ASSERT_EQ(atk_table_get_selected_rows(table, &rows), 1);
+  EXPECT_EQ(rows[0], found);
+  g_free(rows);
+  // Rows and columns outside the table are nothing.
+  for (const auto& [row, column] : std::vector<std::pair<int, int>>{
+           {-1, 0}, {2832, 0}, {0, 1}, {0, -1}, {INT_MAX, 0}, {INT_MIN, INT_MIN}}) {
+    EXPECT_EQ(atk_table_ref_at(table, row, column), nullptr) << row << " " << column;
+    EXPECT_EQ(atk_table_get_index_at(table, row, column), -1);
+    EXPECT_FALSE(atk_table_is_selected(table, row, column));
+  }
+  g_object_unref(child);
+  g_object_unref(cell);
 }
 
 TEST_F(AccessibleObjects, FieldSelectionIsTold) {
@@ -327,7 +468,7 @@ TEST_F(AccessibleObjects, HostileCallsGetEmptyAnswers) {
     objects.push_back(c);
     g_object_unref(c);
   }
-  AtkObject* list = Child(ATK_ROLE_LIST, "Wyniki szukania:");
+  AtkObject* list = Child(ATK_ROLE_TABLE, "Wyniki szukania:");
   AtkObject* item = atk_object_ref_accessible_child(list, 2831);
   objects.push_back(item);
   for (int b : bad) EXPECT_EQ(atk_object_ref_accessible_child(list, b), nullptr);
@@ -389,6 +530,213 @@ TEST_F(AccessibleObjects, HostileCallsGetEmptyAnswers) {
   EXPECT_EQ(Form1->szuk->Text(), "");
 }
 
+// What the bridge tells of the message boxes, as the bus bridge hears it: it hooks the signals
+// of ATK's objects and windows through the toolkit, and hears each with the object's role and
+// what the signal carries, in order.
+class TBoxSignals {
+ public:
+  TBoxSignals() {
+    current = this;
+    for (const char* type : {"Atk:AtkWindow:create", "Atk:AtkWindow:activate",
+                             "Atk:AtkWindow:deactivate", "Atk:AtkWindow:destroy",
+                             "Atk:AtkObject:children-changed", "Atk:AtkObject:state-change"}) {
+      const guint id = atk_add_global_event_listener(Heard, type);
+      EXPECT_NE(id, 0u) << type;
+      ids_.push_back(id);
+    }
+  }
+  ~TBoxSignals() {
+    for (guint id : ids_) atk_remove_global_event_listener(id);
+    current = nullptr;
+  }
+  // The signals told of the boxes' pieces and of the application's children since the last call.
+  std::vector<std::string> Take() { return std::exchange(heard_, {}); }
+
+ private:
+  static gboolean Heard(GSignalInvocationHint* hint, guint count, const GValue* values, gpointer) {
+    AtkObject* object = ATK_OBJECT(g_value_get_object(&values[0]));
+    const AtkRole role = atk_object_get_role(object);
+    AtkObject* parent = atk_object_get_parent(object);
+    const bool inBox = parent != nullptr && atk_object_get_role(parent) == ATK_ROLE_ALERT;
+    if (current == nullptr ||
+        (role != ATK_ROLE_APPLICATION && role != ATK_ROLE_ALERT && role != ATK_ROLE_FRAME &&
+         !(role == ATK_ROLE_PUSH_BUTTON && inBox))) {
+      return TRUE;
+    }
+    GSignalQuery query;
+    g_signal_query(hint->signal_id, &query);
+    std::string heard = std::string(atk_role_get_name(role)) + " " + query.signal_name;
+    if (hint->detail != 0) heard += std::string(":") + g_quark_to_string(hint->detail);
+    if (std::string(query.signal_name) == "state-change" && count >= 3) {
+      heard += std::string(" ") + g_value_get_string(&values[1]) +
+               (g_value_get_boolean(&values[2]) ? " on" : " off");
+    }
+    if (std::string(query.signal_name) == "children-changed" && count >= 3) {
+      AtkObject* child = ATK_OBJECT(g_value_get_pointer(&values[2]));
+      heard += std::string(" ") + atk_role_get_name(atk_object_get_role(child));
+    }
+    current->heard_.push_back(heard);
+    return TRUE;
+  }
+
+  static inline TBoxSignals* current = nullptr;
+  std::vector<guint> ids_;
+  std::vector<std::string> heard_;
+};
+
+// Work done once, on a turn of the loop inside a box's own loop.
+class TOnceInTheLoop : public TLoopSource {
+ public:
+  explicit TOnceInTheLoop(std::function<void()> work) : work_(std::move(work)) {
+    Application.AddLoopSource(this);
+  }
+  ~TOnceInTheLoop() override { Application.RemoveLoopSource(this); }
+  void Pass() override {
+    Application.RemoveLoopSource(this);
+    work_();
+  }
+
+ private:
+  std::function<void()> work_;
+};
+
+class AlertBoxes : public TMainFormTest {
+ protected:
+  // The program's start, in its splash.
+  void SetUp() override {
+    TMainFormTest::SetUp();
+    app.Backend().SetDialogLifetime(1000);
+  }
+  void TearDown() override {
+    signals.reset();
+    StopAccessibilityBridge();
+    TMainFormTest::TearDown();
+  }
+  // The bridge, and the bus bridge's hooks once it knows of a screen reader: some turns later.
+  AtkObject* Start() {
+    AtkObject* root = StartAccessibleObjects(Application);
+    signals = std::make_unique<TBoxSignals>();
+    return root;
+  }
+  // The alert of each open box, bottom first, as a screen reader finds them.
+  static std::vector<AtkObject*> Alerts(AtkObject* root) {
+    std::vector<AtkObject*> alerts;
+    for (int i = 0; i < atk_object_get_n_accessible_children(root); ++i) {
+      AtkObject* c = atk_object_ref_accessible_child(root, i);
+      g_object_unref(c);
+      if (atk_object_get_role(c) == ATK_ROLE_ALERT) alerts.push_back(c);
+    }
+    return alerts;
+  }
+  static std::string TextOfAlert(AtkObject* alert) {
+    for (int i = 0; i < atk_object_get_n_accessible_children(alert); ++i) {
+      AtkObject* c = atk_object_ref_accessible_child(alert, i);
+      g_object_unref(c);
+      if (atk_object_get_role(c) == ATK_ROLE_LABEL) return atk_object_get_name(c);
+    }
+    return {};
+  }
+  static bool Has(AtkObject* object, AtkStateType state) {
+    AtkStateSet* set = atk_object_ref_state_set(object);
+    const bool has = atk_state_set_contains_state(set, state);
+    g_object_unref(set);
+    return has;
+  }
+
+  std::unique_ptr<TBoxSignals> signals;
+  // A new window, told in the order a screen reader reads it: there, created, shown, and given
+  // the keyboard.
+  const std::vector<std::string> shown = {
+      "application children-changed:add alert",
+      "alert create",
+      "alert state-change:visible visible on",
+      "alert state-change:showing showing on",
+      "alert activate",
+      "alert state-change:active active on",
+      "push button state-change:focused focused on",
+  };
+};
+
+// The bridge may come while a box already shows (a failed start's, while the bus is still being
+// asked), and the bus bridge listens only some turns later: the box is told of then, as if it
+// had just shown.
+TEST_F(AlertBoxes, ABoxThatShowedBeforeTheBridgeListenedIsToldOfOnceItDoes) {
+  app.Backend().RunFor(3000);
+  AtkObject* root = nullptr;
+  std::vector<std::string> atStart, heard;
+  std::string said;
+  TOnceInTheLoop start([&] {
+    root = Start();
+    atStart = signals->Take();
+    // The box is there to be read at once, told of or not.
+    const std::vector<AtkObject*> alerts = Alerts(root);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_STREQ(atk_object_get_name(alerts[0]), "Onirka");
+    said = TextOfAlert(alerts[0]);
+    EXPECT_TRUE(Has(alerts[0], ATK_STATE_ACTIVE));
+    TOnceInTheLoop next([&] { heard = signals->Take(); });
+    app.Backend().RunFor(1);
+  });
+  Application.ShowException("Cannot create file /nowhere/indata.tmp");
+  EXPECT_TRUE(atStart.empty()) << "told before the bus bridge could send it";
+  EXPECT_EQ(heard, shown);
+  EXPECT_EQ(said, "Cannot create file /nowhere/indata.tmp.");
+  const std::vector<std::string> closed = signals->Take();
+  ASSERT_FALSE(closed.empty());
+  EXPECT_EQ(closed.front(), "alert deactivate");
+  EXPECT_NE(std::find(closed.begin(), closed.end(), "application children-changed:remove alert"),
+            closed.end());
+  EXPECT_TRUE(Alerts(root).empty());
+}
+
+// A second box covers the first and takes the keyboard; once it closes the first has it back,
+// and is activated again as its user now faces it.
+TEST_F(AlertBoxes, TheBoxUnderAClosedOneIsActiveAgain) {
+  app.Backend().RunFor(3000);
+  AtkObject* root = Start();
+  app.Backend().RunFor(1);
+  signals->Take();
+  std::vector<std::string> first, second, back;
+  bool firstActiveUnder = true;
+  TOnceInTheLoop inFirst([&] {
+    first = signals->Take();
+    TOnceInTheLoop inSecond([&] {
+      second = signals->Take();
+      firstActiveUnder = Has(Alerts(root)[0], ATK_STATE_ACTIVE);
+      EXPECT_TRUE(Has(Alerts(root)[1], ATK_STATE_ACTIVE));
+    });
+    Application.ShowException("Cannot focus a disabled or invisible window");
+    back = signals->Take();
+    ASSERT_EQ(Alerts(root).size(), 1u);
+    EXPECT_EQ(TextOfAlert(Alerts(root)[0]), "Cannot create file /nowhere/indata.tmp.");
+    EXPECT_TRUE(Has(Alerts(root)[0], ATK_STATE_ACTIVE));
+  });
+  Application.ShowException("Cannot create file /nowhere/indata.tmp");
+  EXPECT_EQ(first, shown);
+  std::vector<std::string> covered = {"alert deactivate", "alert state-change:active active off",
+                                      "push button state-change:focused focused off"};
+  covered.insert(covered.end(), shown.begin(), shown.end());
+  EXPECT_EQ(second, covered);
+  EXPECT_FALSE(firstActiveUnder);
+  ASSERT_GE(back.size(), 3u);
+  EXPECT_EQ(back.front(), "alert deactivate");
+  EXPECT_EQ(std::vector<std::string>(back.end() - 3, back.end()),
+            std::vector<std::string>(shown.end() - 3, shown.end()));
+}
+
+// The splash takes no input, but its window is active: a screen reader that begins to listen
+// then hears the window at once, not only at the reveal three seconds on.
+TEST_F(AlertBoxes, AWindowAlreadyActiveIsToldOfOnceTheBusBridgeListens) {
+  app.Backend().RunFor(100);
+  ASSERT_TRUE(Form1->Active());
+  ASSERT_FALSE(Form1->szuk->Showing());
+  Start();
+  app.Backend().RunFor(1);
+  const std::vector<std::string> heard = signals->Take();
+  EXPECT_EQ(heard,
+            (std::vector<std::string>{"frame activate", "frame state-change:active active on"}));
+}
+
 // A control of any role that counts what a screen reader asked of it.
 class TProbe : public TWinControl {
  public:
@@ -436,7 +784,7 @@ TEST_F(AccessibleObjects, RequestsForAControlGoneBeforeTheLoopTurnsDoNothing) {
        [](AtkObject* o) { return atk_text_set_caret_offset(ATK_TEXT(o), 1); }},
       {"text selection", TAccessibleRole::Entry, ATK_ROLE_ENTRY,
        [](AtkObject* o) { return atk_text_set_selection(ATK_TEXT(o), 0, 0, 2); }},
-      {"list selection", TAccessibleRole::List, ATK_ROLE_LIST,
+      {"list selection", TAccessibleRole::List, ATK_ROLE_TABLE,
        [](AtkObject* o) { return atk_selection_add_selection(ATK_SELECTION(o), 1); }},
       {"menu command", TAccessibleRole::PopupMenu, ATK_ROLE_POPUP_MENU,
        [](AtkObject* o) {

@@ -139,6 +139,33 @@ TEST_F(Accessibility, TypingReportsTheFieldTheSelectionAndTheDescription) {
   EXPECT_TRUE(recorder.Saw(Form1->szuklist, TAccessibleEvent::FocusChanged));
 }
 
+// The field selects its text as the focus comes and lets it go as the focus leaves: the first is
+// news, the second is not, or a screen reader says "unselected" as it names the next control.
+TEST_F(Accessibility, TheFieldsSelectionGoingWithTheFocusIsNoNews) {
+  Reveal();
+  for (char c : std::string("KOT")) {
+    TypeText(std::string(1, c));
+    KeyEvent(TInputEvent::KeyUp, static_cast<uint16_t>(c));
+  }
+  Press(VK::Tab);
+  TRecorder recorder;
+  app.Backend().RunFor(10);
+  Press(VK::Tab, ssShift);
+  ASSERT_TRUE(Form1->szuk->Focused());
+  ASSERT_EQ(Form1->szuk->SelLength(), 3);
+  EXPECT_TRUE(recorder.Saw(Form1->szuk, TAccessibleEvent::TextSelectionChanged));
+  recorder.events.clear();
+  Press(VK::Tab);
+  ASSERT_EQ(Form1->szuk->SelLength(), 0);
+  EXPECT_TRUE(recorder.Saw(Form1->szuk, TAccessibleEvent::FocusChanged));
+  EXPECT_FALSE(recorder.Saw(Form1->szuk, TAccessibleEvent::TextSelectionChanged));
+  // Let go of while the field keeps the focus, it is news again.
+  Press(VK::Tab, ssShift);
+  recorder.events.clear();
+  Press(VK::End);
+  EXPECT_TRUE(recorder.Saw(Form1->szuk, TAccessibleEvent::TextSelectionChanged));
+}
+
 TEST_F(Accessibility, TabbingBackToTheFieldSearchesItsTextAgain) {
   Reveal();
   for (char c : std::string("KOT")) {

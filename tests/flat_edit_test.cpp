@@ -614,7 +614,9 @@ TEST_F(FieldMenu, TheMenuKeyOpensItAsShiftF10Does) {
   Start("KOT", 3, 3);
   Press(VK::Apps);
   ASSERT_TRUE(Menu().IsOpen());
-  EXPECT_EQ(Menu().HotIndex(), -1);
+  // Opened from the keyboard, the first command that can act is chosen: nothing is selected,
+  // nothing to undo or paste, so only "Zaznacz wszystko" can.
+  EXPECT_EQ(Menu().HotIndex(), kSelectAll);
   Press(VK::Escape);
   EXPECT_FALSE(Menu().IsOpen());
   EXPECT_EQ(Text(), "KOT");
@@ -663,10 +665,11 @@ TEST_F(FieldMenu, UndoFromTheMenuAndTheKeyboard) {
   ASSERT_EQ(Shown(), "PIES");
   Form1->szuk->SelectAll();
   app.Backend().SetClipboardText("kot");
-  // Shift+F10 opens the menu at the caret; the keys choose "Wklej".
+  // Shift+F10 opens the menu at the caret with "Cofnij" chosen; the keys go on to "Wklej".
   Press(VK::F10, ssShift);
   ASSERT_TRUE(Menu().IsOpen());
-  for (int i = 0; i < 4; ++i) KeyEvent(TInputEvent::KeyDown, VK::Down);
+  ASSERT_EQ(Menu().HotIndex(), kUndo);
+  for (int i = 0; i < 3; ++i) KeyEvent(TInputEvent::KeyDown, VK::Down);
   ASSERT_EQ(Menu().HotIndex(), kPaste);
   KeyEvent(TInputEvent::KeyDown, VK::Return);
   EXPECT_EQ(Text(), "KOT");

@@ -205,3 +205,15 @@ bool StringAtOffset(const std::string& text, const std::vector<int>& lineStarts,
   range = {};
   return false;
 }
+
+int NextWordEnd(const std::string& text, int offset) {
+  const TBreaks breaks(text);
+  return TBreaks::Move(breaks.wordStart, breaks.wordEnd, breaks.n, std::clamp(offset, 0, breaks.n),
+                       1);
+}
+
+int PreviousWordStart(const std::string& text, int offset) {
+  const TBreaks breaks(text);
+  return TBreaks::Move(breaks.wordStart, breaks.wordEnd, breaks.n, std::clamp(offset, 0, breaks.n),
+                       -1);
+}

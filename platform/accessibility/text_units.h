@@ -31,3 +31,8 @@ bool TextAtOffset(const std::string& text, const std::vector<int>& lineStarts, i
                   TTextBoundary boundary, TTextRange& range);
 bool StringAtOffset(const std::string& text, const std::vector<int>& lineStarts, int offset,
                     TTextGranularity granularity, TTextRange& range);
+// Where moving by words takes a caret, as the desktop's text views move it: forward to the end of
+// the word at or after the offset, back to the start of the word before it; the text's ends stop
+// it.
+int NextWordEnd(const std::string& text, int offset);
+int PreviousWordStart(const std::string& text, int offset);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/accessibility/text_units.h"
 #include "platform/core/cp1250.h"
 #include "platform/core/exceptions.h"
 #include "platform/graphics/font_engine.h"
+#include "platform/ui/accessible_tree.h"
 #include "platform/ui/application.h"
 #include "platform/ui/design.h"
 #include "platform/ui/design_values.h"
@@ -86,6 +88,7 @@ bool TJvDisplayMemo::AccessibleSetSelection(int start, int end) {
   const int length = static_cast<int>(AccessibleText().size());
   // No text can be selected here: only the caret can be placed.
   if (start != end || start < 0 || start > length) return false;
+  if (caret_ != start) AccessibleTouched(*this);
   caret_ = start;
   int column = 0;
   const int line = CaretLine(caret_, column);
@@ -287,7 +290,7 @@ void TJvDisplayMemo::KeyDown(uint16_t& key, TShiftState shift) {
     return;
   }
   if (((key == VK::F10 && (shift & ssShift)) || key == VK::Apps) && popupMenu_ != nullptr) {
-    popupMenu_->Popup(*this, kLeftMargin, 0);
+    popupMenu_->Popup(*this, kLeftMargin, 0, true);
     return;
   }
   switch (key) {
@@ -320,18 +323,21 @@ void TJvDisplayMemo::KeyDown(uint16_t& key, TShiftState shift) {
   }
 }
 
-// The caret follows the keys that scroll, as it would in a pane that showed it; it stays on
-// the lines that show.
+// The caret follows the keys as it would in a read-only text view that showed it: by
+// characters, by words with Ctrl, by the lines shown and by pages. Nothing on the screen shows it
+// move, so the tree is told that the pane changed for each move.
 void TJvDisplayMemo::MoveCaret(uint16_t key, bool ctrl) {
-  const int length = static_cast<int>(AccessibleText().size());
+  const int before = caret_;
+  const std::string text = AccessibleText();
+  const int length = static_cast<int>(text.size());
   int column = 0;
   const int line = CaretLine(caret_, column);
   switch (key) {
     case VK::Left:
-      caret_ = std::max(0, caret_ - 1);
+      caret_ = ctrl ? PreviousWordStart(text, caret_) : std::max(0, caret_ - 1);
       break;
     case VK::Right:
-      caret_ = std::min(length, caret_ + 1);
+      caret_ = ctrl ? NextWordEnd(text, caret_) : std::min(length, caret_ + 1);
       break;
     case VK::Up:
       MoveCaretToLine(line - 1, column);
@@ -362,6 +368,7 @@ void TJvDisplayMemo::MoveCaret(uint16_t key, bool ctrl) {
     default:
       break;
   }
+  if (caret_ != before) AccessibleTouched(*this);
 }
 
 void TJvDisplayMemo::KeyUp(uint16_t& key, TShiftState shift) {

@@ -203,7 +203,7 @@ void TFlatEdit::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
     selectingWithMouse_ = false;
     OfferSelection();
   }
-  if (button == mbRight && ClientRect().Contains(x, y)) ShowContextMenu(x, y);
+  if (button == mbRight && ClientRect().Contains(x, y)) ShowContextMenu(x, y, false);
   TWinControl::MouseUp(button, shift, x, y);
 }
 
@@ -229,11 +229,11 @@ void TFlatEdit::UpdateContextMenu() {
   menu_.SetItemEnabled(miSelectAll, SelLength() < static_cast<int>(Text().size()));
 }
 
-void TFlatEdit::ShowContextMenu(int x, int y) {
+void TFlatEdit::ShowContextMenu(int x, int y, bool byKeyboard) {
   if (!Focused() && CanFocus()) SetFocus();
   menu_.Font().Assign(Font());
   menu_.SetColor(colorFlat_);
-  menu_.Popup(*this, x, y);
+  menu_.Popup(*this, x, y, byKeyboard);
 }
 
 void TFlatEdit::EditedWithoutKey() {
@@ -337,7 +337,7 @@ void TFlatEdit::KeyDown(uint16_t& key, TShiftState shift) {
       ShowContextMenu(kFrame + kTextMargin - scroll_ +
                           TFontFace::For(Font()).TextWidth(
                               std::string_view(Text()).substr(0, static_cast<size_t>(CaretPos()))),
-                      Height() - kFrame);
+                      Height() - kFrame, true);
       return;
     default:
       return;

@@ -105,7 +105,7 @@ class TFlatEdit : public TWinControl {
   void PastePrimarySelection(int x);
   int PositionAt(int x);
   int CountClick(int x, int y);
-  void ShowContextMenu(int x, int y);
+  void ShowContextMenu(int x, int y, bool byKeyboard);
   void UpdateContextMenu();
   void RestartBlink();
 

@@ -108,10 +108,13 @@ void Compare(const TControl& control) {
     if (before.text != now.text) NotifyAccessible(c, TAccessibleEvent::TextChanged);
     if (before.caret != now.caret) NotifyAccessible(c, TAccessibleEvent::CaretMoved);
     // A selection that stays empty while the caret moves is no news; one that grows, shrinks
-    // or goes away is.
+    // or goes away is, but for one let go of as the focus leaves (the field's, on Tab): a
+    // screen reader would say it was unselected over the next control's name.
     const bool hadSelection = before.selection.first != before.selection.second;
     const bool hasSelection = now.selection.first != now.selection.second;
-    if ((hadSelection || hasSelection) && before.selection != now.selection)
+    const bool leftWithTheFocus =
+        !hasSelection && (before.states & asFocused) != 0 && (now.states & asFocused) == 0;
+    if ((hadSelection || hasSelection) && before.selection != now.selection && !leftWithTheFocus)
       NotifyAccessible(c, TAccessibleEvent::TextSelectionChanged);
     if (before.selected != now.selected) NotifyAccessible(c, TAccessibleEvent::SelectionChanged);
   }

@@ -75,6 +75,9 @@ class TApplication {
   // The text shown for a message: "." added when the last character sorts after ".".
   static std::string MessageText(const std::string& message);
   bool ModalOpen() const { return !boxes_.empty(); }
+  // The message boxes open now, the one on top last: a screen reader that comes while they
+  // show is told of them then.
+  const std::vector<TMessageBox*>& OpenBoxes() const { return boxes_; }
   // Milliseconds until the next timer falls due (0 when one is due, INT_MAX with none running).
   int MsToNextTimer();
 

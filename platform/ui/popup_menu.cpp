@@ -61,7 +61,7 @@ TPoint TPopupMenu::MeasuredSize() {
   return {width + 2 * kFrame + 6 * pad, height + 2 * kFrame};
 }
 
-void TPopupMenu::Popup(TControl& invoker, int x, int y) {
+void TPopupMenu::Popup(TControl& invoker, int x, int y, bool byKeyboard) {
   TForm* form = invoker.Form();
   if (form == nullptr || form->Window() == nullptr) return;
   if (open_) CloseUp();
@@ -92,6 +92,7 @@ void TPopupMenu::Popup(TControl& invoker, int x, int y) {
   open_ = true;
   SetVisible(true);
   form->SetPopupMenu(this);
+  if (byKeyboard) MoveHot(1);
   AccessibleTouchedAll();
   NotifyAccessible(this, TAccessibleEvent::PopupOpened);
 }

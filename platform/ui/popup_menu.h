@@ -33,8 +33,10 @@ class TPopupMenu : public TWinControl {
   TNotifyEvent OnPopup;
 
   // Opens at a point of `invoker`'s client area, shifted so that it stays inside the part of the
-  // window that is on the screen.
-  void Popup(TControl& invoker, int x, int y);
+  // window that is on the screen. Opened from the keyboard, its first command that can act is
+  // chosen at once, as the desktop's menus do: the keys go on from there, and a screen reader
+  // says which command Enter would run.
+  void Popup(TControl& invoker, int x, int y, bool byKeyboard = false);
   void CloseUp();
   bool IsOpen() const { return open_; }
   // The command under the pointer or chosen with the keys, or -1.

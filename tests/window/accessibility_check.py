@@ -8,14 +8,17 @@ Usage: accessibility_check.py PHASE, where PHASE is
   reading  reads the field and the description by lines, words and characters
   items    only the rows on the screen are showing; a point finds the row under it
   hostile  calls every object with offsets, indices and counts out of range
-  caret    focuses the description and listens while Down is pressed
+  caret    focuses the description and listens while Down, Up, Right, Ctrl+Right, End and
+           Home are pressed: each move of the caret is told
   select   listens while Shift+Home is pressed in the field
   reveal   listens through the splash: the window is activated again once its controls show
-  menu     listens while Shift+F10 and Down are pressed in the field: a popup menu of commands
-           appears, and the chosen one takes the focus
+  menu     listens while Shift+F10 is pressed in the field: a popup menu of commands appears,
+           and the first that can act is chosen and takes the focus
   menuend  after Escape: the menu is gone and the field has the focus again
-  alert    a start that failed: its box is an alert that says why, and its button closes it
+  alert    listens from before a start that fails: its box is an alert that says why as it shows,
+           the reveal's box covers it, and it is active again once that one is closed
   close    presses "Zamknij" through its action, and keeps calling while the window closes
+  line N   prints line N of the description as it shows
 Prints what failed and exits 1, or prints nothing and exits 0.
 """
 import os
@@ -136,6 +139,18 @@ def hostile(obj):
             quietly(c.getAccessibleAtPoint, p, -p, 0)
             quietly(c.contains, p, p, 1)
     try:
+        table = obj.queryTable()
+    except NotImplementedError:
+        table = None
+    if table is not None:
+        for i in bad:
+            quietly(table.getAccessibleAt, i, 0)
+            quietly(table.getAccessibleAt, 0, i)
+            quietly(table.getIndexAt, i, i)
+            quietly(table.getRowAtIndex, i)
+            quietly(table.isSelected, i, 0)
+            quietly(table.isRowSelected, i)
+    try:
         a = obj.queryAction()
     except NotImplementedError:
         a = None
@@ -183,50 +198,125 @@ def reveal():
         fail(f"no activation once the controls showed: {seen}")
 
 
-def alert(app):
-    """The error box of a start that failed, read and closed as a screen reader would."""
-    alerts = []
-    for _ in range(50):
-        alerts = [app.getChildAtIndex(i) for i in range(app.childCount)
-                  if app.getChildAtIndex(i).getRoleName() == "alert"]
-        if alerts:
-            break
-        time.sleep(0.1)
-    if not alerts:
-        fail(f"no alert: {[app.getChildAtIndex(i).getRoleName() for i in range(app.childCount)]}")
-    box = alerts[-1]
-    if box.name != "Onirka" or "active" not in states(box):
+def wait_until(predicate, seconds):
+    """Serves the bus until the predicate holds, for at most the given time."""
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        while context.pending():
+            context.iteration(False)
+        if predicate():
+            return True
+        time.sleep(0.02)
+    return predicate()
+
+
+def box_of(obj):
+    """The alert an object is or lies in, or None."""
+    while obj is not None and obj.getRoleName() not in ("alert", "application"):
+        obj = obj.parent
+    return obj if obj is not None and obj.getRoleName() == "alert" else None
+
+
+def box_text(box):
+    return " ".join(box.getChildAtIndex(i).name for i in range(box.childCount)
+                    if box.getChildAtIndex(i).getRoleName() == "label")
+
+
+def alert():
+    """A start that failed: the box that says why is on the bus as it shows, before the reveal,
+    told as a new window is (added, created, activated, its button focused). The reveal's own
+    box covers it; once that one is closed through its button, the first is activated again."""
+    seen = []
+
+    def record(event):
+        try:
+            source = event.source
+            if event.type.startswith("object:children-changed"):
+                if source.getRoleName() != "application" or event.any_data is None:
+                    return
+                box = event.any_data if event.any_data.getRoleName() == "alert" else None
+            else:
+                box = box_of(source)
+            if box is None:
+                return
+            kind = event.type.split(":")[1]
+            if kind == "state-changed":
+                if not event.detail1 or source.getRoleName() != "push button":
+                    return
+                kind = "focus"
+            seen.append((time.monotonic(), kind, box_text(box), box))
+        except Exception:  # noqa: BLE001 - an object gone by the time it is asked
+            pass
+
+    for kind in ("object:children-changed:add", "window:create", "window:activate",
+                 "object:state-changed:focused"):
+        pyatspi.Registry.registerEventListener(record, kind)
+    print("listening", flush=True)
+    started = time.monotonic()
+
+    def told(what, says, after=0.0):
+        return [t for t, k, text, _ in seen if k == what and says in text and t > after]
+
+    def box_says(says):
+        return [b for _, _, text, b in seen if says in text][-1]
+
+    if not wait_until(lambda: told("focus", "no-such-directory"), 3):
+        fail(f"the failed start's box was not told of within 3 s: {[k for _, k, _, _ in seen]}")
+    first = [min(told(k, "no-such-directory")) if told(k, "no-such-directory") else None
+             for k in ("children-changed", "create", "activate", "focus")]
+    if None in first or first != sorted(first):
+        fail(f"the box was told of out of order (added, created, activated, focused): {first}")
+    if first[-1] - started > 2.8:
+        fail(f"the box was told of {first[-1] - started:.2f} s after the start, with the reveal")
+    box = box_says("no-such-directory")
+    if box.name != "Onirka" or {"active", "showing"} - states(box):
         fail(f"the alert is {box.name!r}, {sorted(states(box))}")
-    texts = [box.getChildAtIndex(i).name for i in range(box.childCount)
-             if box.getChildAtIndex(i).getRoleName() == "label"]
-    if not texts or "no-such-directory" not in texts[0]:
-        fail(f"the alert says {texts}")
+
+    # The reveal cannot give the field the focus while the box is open: a box of its own.
+    if not wait_until(lambda: told("focus", "Cannot focus"), 5):
+        fail("the reveal's box was not told of")
+    second = box_says("Cannot focus")
+    covered = time.monotonic()
+    press_ok(second)
+    if not wait_until(lambda: told("activate", "no-such-directory", covered)
+                      and told("focus", "no-such-directory", covered), 3):
+        fail(f"the first box was not activated again: {[(k, x[:20]) for _, k, x, _ in seen]}")
+    press_ok(box)
+    app = find_app()
+    if not wait_until(lambda: not [a for a in app if a.getRoleName() == "alert"], 3):
+        fail("pressing OK did not close the alerts")
+
+
+def press_ok(box):
     button = [box.getChildAtIndex(i) for i in range(box.childCount)
               if box.getChildAtIndex(i).getRoleName() == "push button"]
     if not button or button[0].name != "OK" or "focused" not in states(button[0]):
-        fail("the alert has no focused OK button")
+        fail(f"the alert {box_text(box)!r} has no focused OK button")
     button[0].queryAction().doAction(0)
-    for _ in range(40):
-        if box not in [app.getChildAtIndex(i) for i in range(app.childCount)]:
-            return
-        time.sleep(0.05)
-    fail("pressing OK did not close the alert")
 
 
 def main():
     phase = sys.argv[1]
     if phase == "reveal":
         return reveal()
-    app = find_app()
+    if phase == "line":
+        # One line of the description as it shows, for a screen reader's words to be matched.
+        frame = find_app().getChildAtIndex(0)
+        print(lines_on_screen(child(frame, "text", "Opis:"))[int(sys.argv[2])].strip())
+        return
     if phase == "alert":
-        return alert(app)
+        return alert()
+    app = find_app()
     if app.childCount != 1:
         fail(f"the application has {app.childCount} windows")
     frame = app.getChildAtIndex(0)
     if frame.getRoleName() != "frame" or frame.name != "Onirka":
         fail(f"the window is {frame.getRoleName()} {frame.name!r}")
     field = child(frame, "entry", "Szukaj:")
-    symbols = child(frame, "list", "Wyniki szukania:")
+    # The list is a table of one column: its rows are counted in one call, its items never
+    # fetched one by one for that.
+    symbols = child(frame, "table", "Wyniki szukania:")
     pane = child(frame, "text", "Opis:")
     close = child(frame, "push button", "Zamknij")
     child(frame, "push button", "Minimalizuj")
@@ -251,7 +341,7 @@ def main():
         if selection.nSelectedChildren != 1:
             fail(f"{selection.nSelectedChildren} items are selected")
         item = selection.getSelectedChild(0)
-        if item.getRoleName() != "list item" or item.name != "KOT":
+        if item.getRoleName() != "table cell" or item.name != "KOT":
             fail(f"the selected item is {item.getRoleName()} {item.name!r}")
         if "selected" not in states(item):
             fail("the selected item does not say so")
@@ -307,6 +397,12 @@ def main():
                 t.startswith("object:property-change:accessible-description")) and n == "Szukaj:"]
         if not any(str(d) == "KOT" for t, n, d in said):
             fail(f"the found symbol was not said on the field: {said}")
+        # Screen readers without announcements hear every symbol found as a description of the
+        # field, from the first key of the run on.
+        announced = [str(d) for t, n, d in said if t.startswith("object:announcement")]
+        described = [str(d) for t, n, d in said if t.startswith("object:property-change")]
+        if described != announced or described[:1] != ["KABARET"]:
+            fail(f"the symbols said were {announced}, described {described}")
         typed = "".join(d for t, n, d in seen if t.startswith("object:text-changed:insert")
                         and n == "Szukaj:")
         if typed != "KOT":
@@ -353,8 +449,9 @@ def main():
 
     if phase == "items":
         count = symbols.childCount
-        if count != 2832:
-            fail(f"the list has {count} items")
+        table = symbols.queryTable()
+        if count != 2832 or (table.nRows, table.nColumns) != (count, 1):
+            fail(f"the list has {count} items in {table.nRows} rows, {table.nColumns} columns")
         # The search scrolled the list to the found symbol.
         found = symbols.querySelection().getSelectedChild(0).getIndexInParent()
         near = range(max(0, found - 20), min(count, found + 20))
@@ -418,6 +515,11 @@ def main():
         focused = [i for i in items if "focused" in states(i)]
         if len(focused) != 1 or "focused" in states(field):
             fail(f"focused items: {[i.name for i in focused]}, field {sorted(states(field))}")
+        # Opened from the keyboard, the first command that can act is chosen at once.
+        first = [i.name for i in items if i.getRoleName() == "menu item"
+                 and "sensitive" in states(i)][0]
+        if focused[0].name != first:
+            fail(f"the menu opened on {focused[0].name!r}, the first that can act is {first!r}")
         if not any(n == focused[0].name and d == 1 for _, n, d in seen):
             fail(f"the chosen command was not focused on the bus: {seen}")
         return
@@ -437,13 +539,25 @@ def main():
     if phase == "caret":
         seen = listen_for(["object:text-caret-moved"], lambda: pane.queryComponent().grabFocus())
         t = pane.queryText()
-        second = t.getTextAtOffset(0, pyatspi.TEXT_BOUNDARY_LINE_START)[2]
         if "focused" not in states(pane):
             fail("the description did not take the focus")
-        if t.caretOffset != second:
-            fail(f"after Down the caret is at {t.caretOffset}, the second line starts at {second}")
-        if not any(n == "Opis:" and d == second for _, n, d in seen):
-            fail(f"no caret move was reported: {seen}")
+        # Down, Up, Right, Ctrl+Right, End and Home, as a text view moves its caret: by the
+        # lines shown, by a character, to the end of the word, to the line's ends.
+        text = t.getText(0, -1)
+        second = t.getTextAtOffset(0, pyatspi.TEXT_BOUNDARY_LINE_START)[2]
+        word_end = re.search(r"\w+", text[1:]).end() + 1
+        line_end = second - 1 if text[second - 1] == "\n" else second
+        expected = [second, 0, 1, word_end, line_end, 0]
+        moves = [d for _, n, d in seen if n == "Opis:"]
+        # The caret comes with the focus, at the start: that is no key's move.
+        if moves[:1] == [0]:
+            moves = moves[1:]
+        if moves != expected:
+            fail(f"the caret moves told were {moves}, the keys moved it to {expected}")
+        # What a screen reader then reads at the caret: the word Ctrl+Right reached.
+        word, start, end = t.getTextAtOffset(word_end - 1, pyatspi.TEXT_BOUNDARY_WORD_START)
+        if not (start < word_end <= end) or re.match(r"\w+", word).group() != text[start:word_end]:
+            fail(f"the word before {word_end} reads {word!r} at {start}..{end}")
         return
 
     if phase == "select":

@@ -38,9 +38,9 @@ while_listening() {
   wait "$listener" || fail "$phase: $(grep -v listening "$WORK/$phase.log")"
 }
 
-# A start that fails says why in a box a screen reader reads.
-TMPDIR="$WORK/no-such-directory" start_program
-check alert
+# A start that fails says why in a box a screen reader reads, from the moment it shows.
+failed_start() { TMPDIR="$WORK/no-such-directory" start_program; }
+while_listening alert failed_start
 stop_program
 
 check reveal >"$WORK/reveal.log" &
@@ -59,10 +59,10 @@ check reading
 check items
 check hostile
 kill -0 "$PROGRAM_PID" || fail "hostile calls ended the program"
-while_listening menu xdotool key shift+F10 Down
+while_listening menu xdotool key shift+F10
 xdotool key Escape
 check menuend
-while_listening caret xdotool key Down
+while_listening caret xdotool key --delay 100 Down Up Right ctrl+Right End Home
 while_listening select xdotool key End shift+Home
 check close
 # The closing pause ends the program on its own.

@@ -3,6 +3,7 @@
 #include <atk-bridge.h>
 #include <atk/atk.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -56,6 +57,7 @@ class TAtkBridge : public TAccessibleListener, public TAtkObjectHost {
   bool AccessibleKey(const TAccessibleKey& key) override;
   void AccessibleBox(TMessageBox* box, bool shown) override;
   void CloseBox(TMessageBox* box) override;
+  bool BoxOnTop(TMessageBox* box) override { return !boxes_.empty() && boxes_.back().box == box; }
 
  private:
   AtkObject* NewObject(GType type, TControl* control, int item, AtkRole role);
@@ -75,6 +77,14 @@ class TAtkBridge : public TAccessibleListener, public TAtkObjectHost {
     AtkObject* button;
   };
   std::vector<TBox> boxes_;
+  // Makes a box's objects, on top of those there are, and tells nothing yet.
+  void AddBox(TMessageBox* box);
+  void EmitBoxShown(const TBox& box);
+  // The box on top has the keyboard, or has lost it to one over it or to its closing.
+  static void EmitBoxActive(const TBox& box, bool active);
+  // Tells a screen reader that has just begun to listen what it would have heard had it
+  // listened all along: the window that has the keyboard and where the focus is in it.
+  void TellWhatShows();
   bool revealed_ = false;  // the window's controls have shown since it was activated
   bool adaptorStarted_ = false;
   TGlibLoopSource loop_;
@@ -88,10 +98,13 @@ AtkRole RoleOf(TAccessibleRole role) {
       return ATK_ROLE_FRAME;
     case TAccessibleRole::Entry:
       return ATK_ROLE_ENTRY;
+    // A list of thousands is a table of one column to a screen reader, as the desktop's own
+    // toolkits present their lists: it asks a table how many rows it has, where it would count
+    // a list's items by fetching each of them.
     case TAccessibleRole::List:
-      return ATK_ROLE_LIST;
+      return ATK_ROLE_TABLE;
     case TAccessibleRole::ListItem:
-      return ATK_ROLE_LIST_ITEM;
+      return ATK_ROLE_TABLE_CELL;
     case TAccessibleRole::Text:
       return ATK_ROLE_TEXT;
     case TAccessibleRole::PushButton:
@@ -113,6 +126,7 @@ AtkRole RoleOf(TAccessibleRole role) {
 TAtkBridge::~TAtkBridge() {
   // First, while every object still answers: the bridge may still ask them on its way out.
   if (adaptorStarted_) atk_bridge_adaptor_cleanup();
+  OnAtkSignalsHooked(nullptr);
   RemoveAccessibleListener(this);
   application_.RemoveLoopSource(&loop_);
   SetAtkObjectHost(nullptr);
@@ -144,7 +158,9 @@ AtkObject* TAtkBridge::NewObject(GType type, TControl* control, int item, AtkRol
 }
 
 // Everything that is on the form now, so that later changes have something to compare with;
-// then the bridge hears the controls and runs on the loop.
+// then the bridge hears the controls and runs on the loop. A box that showed before the bridge
+// came (a failed start's, while the bus was still being asked) is told of as it would have been
+// when it showed: it is still on the screen, and says why.
 void TAtkBridge::Attach() {
   if (TForm* form = application_.MainForm()) {
     std::function<void(TControl*)> walk = [&](TControl* control) {
@@ -155,6 +171,28 @@ void TAtkBridge::Attach() {
   }
   AddAccessibleListener(this);
   application_.AddLoopSource(&loop_);
+  for (TMessageBox* box : application_.OpenBoxes()) {
+    if (!box->Done()) AddBox(box);
+  }
+}
+
+// The bus bridge sends nothing until it knows of a screen reader, which it learns a few turns of
+// the loop after it started: a box already on the screen then, or the window already active
+// (the splash), would never be read.
+void TAtkBridge::TellWhatShows() {
+  if (!boxes_.empty()) {
+    EmitBoxShown(boxes_.back());
+    return;
+  }
+  TForm* form = application_.MainForm();
+  if (form == nullptr || !form->Active()) return;
+  AtkObject* frame = ObjectFor(form);
+  g_signal_emit_by_name(frame, "activate");
+  atk_object_notify_state_change(frame, ATK_STATE_ACTIVE, TRUE);
+  if (TWinControl* focused = form->ActiveControl()) {
+    if (AccessibleStates(*focused) & asFocused)
+      atk_object_notify_state_change(ObjectFor(focused), ATK_STATE_FOCUSED, TRUE);
+  }
 }
 
 bool TAtkBridge::Start(bool bus) {
@@ -162,6 +200,8 @@ bool TAtkBridge::Start(bool bus) {
   atk_object_set_name(root_, "onirka");
   SetAtkUtilRoot(root_);
   SetAtkObjectHost(this);
+  // Told once the bridge's hooks are all in place: on the loop's next turn.
+  OnAtkSignalsHooked([this] { loop_.Defer([this] { TellWhatShows(); }); });
   if (!bus) {
     Attach();
     return true;
@@ -207,6 +247,8 @@ AtkObject* TAtkBridge::ObjectFor(TControl* control) {
       type = onirka_text_get_type();
       break;
     case TAccessibleRole::List:
+      type = onirka_table_get_type();
+      break;
     case TAccessibleRole::PopupMenu:
       type = onirka_list_get_type();
       break;
@@ -414,6 +456,12 @@ void TAtkBridge::Changed(TControl* control, AtkObject* object, TKnown& known,
       known.selected = control->AccessibleSelectedItem();
       known.states = 0;
       EmitStates(known, AccessibleStates(*control));
+      // Opened from the keyboard, a command is chosen at once and has the keyboard.
+      if (AtkObject* item = known.selected >= 0 ? ItemFor(control, known.selected) : nullptr) {
+        atk_object_notify_state_change(item, ATK_STATE_SELECTED, TRUE);
+        g_signal_emit_by_name(object, "selection-changed");
+        atk_object_notify_state_change(item, ATK_STATE_FOCUSED, TRUE);
+      }
       break;
     }
     case TAccessibleEvent::PopupClosed: {
@@ -476,44 +524,72 @@ void TAtkBridge::Announce(const char* text) {
   AtkObject* from = focused != nullptr ? ObjectFor(focused) : nullptr;
   if (from == nullptr) return;
   g_signal_emit_by_name(from, "announcement", text);
+  // ATK tells no one of an object's first description, only of later changes: the first
+  // symbol found would go unsaid. An empty one stands before it.
+  if (atk_object_get_description(from) == nullptr) atk_object_set_description(from, "");
   atk_object_set_description(from, text);
 }
 
+void TAtkBridge::AddBox(TMessageBox* box) {
+  TBox made{box, nullptr, nullptr, nullptr};
+  made.alert = NewObject(onirka_frame_get_type(), nullptr, -1, ATK_ROLE_ALERT);
+  made.text = NewObject(onirka_accessible_get_type(), nullptr, -1, ATK_ROLE_LABEL);
+  made.button = NewObject(onirka_button_get_type(), nullptr, -1, ATK_ROLE_PUSH_BUTTON);
+  for (AtkObject* o : {made.alert, made.text, made.button}) Self(o)->box = box;
+  atk_object_set_name(made.alert, Cp1250ToUtf8(box->Title()).c_str());
+  atk_object_set_name(made.text, Cp1250ToUtf8(box->Text()).c_str());
+  atk_object_set_name(made.button, "OK");
+  atk_object_set_parent(made.alert, root_);
+  atk_object_set_parent(made.text, made.alert);
+  atk_object_set_parent(made.button, made.alert);
+  boxes_.push_back(made);
+}
+
+void TAtkBridge::EmitBoxShown(const TBox& box) {
+  g_signal_emit_by_name(root_, "children-changed::add",
+                        static_cast<gint>(Children(root_).size()) - 1, box.alert);
+  g_signal_emit_by_name(box.alert, "create");
+  atk_object_notify_state_change(box.alert, ATK_STATE_VISIBLE, TRUE);
+  atk_object_notify_state_change(box.alert, ATK_STATE_SHOWING, TRUE);
+  EmitBoxActive(box, true);
+}
+
+void TAtkBridge::EmitBoxActive(const TBox& box, bool active) {
+  g_signal_emit_by_name(box.alert, active ? "activate" : "deactivate");
+  atk_object_notify_state_change(box.alert, ATK_STATE_ACTIVE, active);
+  atk_object_notify_state_change(box.button, ATK_STATE_FOCUSED, active);
+}
+
 // A box is an alert of its own, beside the window: its title as its name, its message as a
-// label inside it and its OK button, activated as it shows so that a screen reader reads it.
+// label inside it and its OK button. It is told of as a screen reader expects a new window to
+// be: added to the application, created, shown, then activated with the focus on its button,
+// by which time the alert's role and text are all there to be read. The box it covers loses
+// the keyboard, and gets it back when this one closes.
 void TAtkBridge::AccessibleBox(TMessageBox* box, bool shown) {
   loop_.MarkDirty();
   if (shown) {
-    TBox made{box, nullptr, nullptr, nullptr};
-    made.alert = NewObject(onirka_frame_get_type(), nullptr, -1, ATK_ROLE_ALERT);
-    made.text = NewObject(onirka_accessible_get_type(), nullptr, -1, ATK_ROLE_LABEL);
-    made.button = NewObject(onirka_button_get_type(), nullptr, -1, ATK_ROLE_PUSH_BUTTON);
-    for (AtkObject* o : {made.alert, made.text, made.button}) Self(o)->box = box;
-    atk_object_set_name(made.alert, Cp1250ToUtf8(box->Title()).c_str());
-    atk_object_set_name(made.text, Cp1250ToUtf8(box->Text()).c_str());
-    atk_object_set_name(made.button, "OK");
-    atk_object_set_parent(made.alert, root_);
-    atk_object_set_parent(made.text, made.alert);
-    atk_object_set_parent(made.button, made.alert);
-    boxes_.push_back(made);
-    g_signal_emit_by_name(root_, "children-changed::add",
-                          static_cast<gint>(Children(root_).size()) - 1, made.alert);
-    g_signal_emit_by_name(made.alert, "activate");
-    atk_object_notify_state_change(made.alert, ATK_STATE_ACTIVE, TRUE);
-    atk_object_notify_state_change(made.button, ATK_STATE_FOCUSED, TRUE);
+    if (std::any_of(boxes_.begin(), boxes_.end(), [box](const TBox& b) { return b.box == box; }))
+      return;
+    AddBox(box);
+    if (boxes_.size() > 1) EmitBoxActive(boxes_[boxes_.size() - 2], false);
+    EmitBoxShown(boxes_.back());
     return;
   }
   for (auto it = boxes_.begin(); it != boxes_.end(); ++it) {
     if (it->box != box) continue;
+    const bool wasOnTop = it + 1 == boxes_.end();
     const TBox gone = *it;
     boxes_.erase(it);
-    g_signal_emit_by_name(gone.alert, "deactivate");
+    if (wasOnTop) g_signal_emit_by_name(gone.alert, "deactivate");
     g_signal_emit_by_name(root_, "children-changed::remove", -1, gone.alert);
+    g_signal_emit_by_name(gone.alert, "destroy");
     for (AtkObject* o : {gone.button, gone.text, gone.alert}) {
       Self(o)->box = nullptr;
       atk_object_notify_state_change(o, ATK_STATE_DEFUNCT, TRUE);
       g_object_unref(o);
     }
+    // The box under it has the keyboard again, and is read again as it was when it showed.
+    if (wasOnTop && !boxes_.empty()) EmitBoxActive(boxes_.back(), true);
     return;
   }
 }

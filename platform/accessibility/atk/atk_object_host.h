@@ -20,6 +20,8 @@ class TAtkObjectHost {
   virtual void Defer(std::function<void()> work) = 0;
   // Closes a box that is still open (asked for through its button's action).
   virtual void CloseBox(TMessageBox* box) = 0;
+  // Only the box on top has the keyboard: the others wait under it.
+  virtual bool BoxOnTop(TMessageBox* box) = 0;
 
  protected:
   ~TAtkObjectHost() = default;

@@ -27,6 +27,11 @@ std::map<guint, std::pair<guint, gulong>>& Hooks() {
   return hooks;
 }
 
+std::function<void()>& Hooked() {
+  static std::function<void()> hooked;
+  return hooked;
+}
+
 // "Toolkit:Type:signal" or "Toolkit:Type:signal:detail", as the bridge asks; the window
 // system's own "window:..." events are not ours to give, which tells the bridge to use
 // AtkWindow's signals instead.
@@ -37,6 +42,7 @@ guint AddGlobalEventListener(GSignalEmissionHook listener, const gchar* eventTyp
     const GType type = g_type_from_name(parts[1]);
     const guint signal = type != 0 ? g_signal_lookup(parts[2], type) : 0;
     if (signal != 0) {
+      if (Hooks().empty() && Hooked()) Hooked()();
       const GQuark detail = parts[3] != nullptr ? g_quark_from_string(parts[3]) : 0;
       const gulong hook =
           g_signal_add_emission_hook(signal, detail, listener, g_strdup(eventType), g_free);
@@ -86,11 +92,11 @@ void InstallAtkUtil() {
   // window:activate): an interface whose signals were never made yet has none to find, and its
   // events would never reach the bus.
   for (GType type : {onirka_accessible_get_type(), onirka_text_get_type(), onirka_list_get_type(),
-                     onirka_button_get_type(), onirka_frame_get_type()}) {
+                     onirka_table_get_type(), onirka_button_get_type(), onirka_frame_get_type()}) {
     g_type_class_unref(g_type_class_ref(type));
   }
-  for (GType iface :
-       {ATK_TYPE_WINDOW, ATK_TYPE_TEXT, ATK_TYPE_SELECTION, ATK_TYPE_ACTION, ATK_TYPE_COMPONENT}) {
+  for (GType iface : {ATK_TYPE_WINDOW, ATK_TYPE_TEXT, ATK_TYPE_SELECTION, ATK_TYPE_ACTION,
+                      ATK_TYPE_COMPONENT, ATK_TYPE_TABLE}) {
     g_type_default_interface_unref(g_type_default_interface_ref(iface));
   }
   auto* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
@@ -120,4 +126,8 @@ bool SnoopAtkKey(AtkKeyEventStruct& event) {
     consumed |= snooper.function(&event, snooper.data) != 0;
   }
   return consumed;
+}
+
+void OnAtkSignalsHooked(std::function<void()> hooked) {
+  Hooked() = std::move(hooked);
 }

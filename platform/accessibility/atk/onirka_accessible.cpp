@@ -22,6 +22,7 @@ void ComponentInit(AtkComponentIface* iface);
 void TextInit(AtkTextIface* iface);
 void SelectionInit(AtkSelectionIface* iface);
 void ActionInit(AtkActionIface* iface);
+void TableInit(AtkTableIface* iface);
 void WindowInit(AtkWindowIface*) {}
 }  // namespace
 
@@ -31,6 +32,8 @@ G_DEFINE_TYPE_WITH_CODE(OnirkaText, onirka_text, onirka_accessible_get_type(),
                         G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, TextInit))
 G_DEFINE_TYPE_WITH_CODE(OnirkaList, onirka_list, onirka_accessible_get_type(),
                         G_IMPLEMENT_INTERFACE(ATK_TYPE_SELECTION, SelectionInit))
+G_DEFINE_TYPE_WITH_CODE(OnirkaTable, onirka_table, onirka_list_get_type(),
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_TABLE, TableInit))
 G_DEFINE_TYPE_WITH_CODE(OnirkaButton, onirka_button, onirka_accessible_get_type(),
                         G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, ActionInit))
 G_DEFINE_TYPE_WITH_CODE(OnirkaFrame, onirka_frame, onirka_accessible_get_type(),
@@ -81,13 +84,15 @@ bool HasItems(OnirkaAccessible* self) {
   return role == TAccessibleRole::List || role == TAccessibleRole::PopupMenu;
 }
 
-// A message box's pieces say what they are without a control behind them.
+// A message box's pieces say what they are without a control behind them; the box on top is
+// the active one, and its button has the focus.
 uint32_t BoxStates(AtkObject* object) {
+  const bool onTop = host != nullptr && host->BoxOnTop(Self(object)->box);
   switch (object->role) {
     case ATK_ROLE_ALERT:
-      return asEnabled | asVisible | asShowing | asActive;
+      return asEnabled | asVisible | asShowing | (onTop ? asActive : 0u);
     case ATK_ROLE_PUSH_BUTTON:
-      return asEnabled | asVisible | asShowing | asFocusable | asFocused;
+      return asEnabled | asVisible | asShowing | asFocusable | (onTop ? asFocused : 0u);
     default:
       return asEnabled | asVisible | asShowing;
   }
@@ -178,6 +183,8 @@ void onirka_text_class_init(OnirkaTextClass*) {}
 void onirka_text_init(OnirkaText*) {}
 void onirka_list_class_init(OnirkaListClass*) {}
 void onirka_list_init(OnirkaList*) {}
+void onirka_table_class_init(OnirkaTableClass*) {}
+void onirka_table_init(OnirkaTable*) {}
 void onirka_button_class_init(OnirkaButtonClass*) {}
 void onirka_button_init(OnirkaButton*) {}
 void onirka_frame_class_init(OnirkaFrameClass*) {}
@@ -565,6 +572,89 @@ void SelectionInit(AtkSelectionIface* iface) {
   iface->ref_selection = RefSelection;
   iface->get_selection_count = GetSelectionCount;
   iface->is_child_selected = IsChildSelected;
+}
+
+// --- AtkTable (the list, as a table of one column) ---
+// A screen reader counts a table's rows by asking, where it would walk a list's thousands of
+// items one call at a time to count them.
+
+gint ItemCountOf(AtkTable* table) {
+  OnirkaAccessible* self = Self(table);
+  return self->control != nullptr ? std::max(0, self->control->AccessibleItemCount()) : 0;
+}
+
+gint GetNRows(AtkTable* table) {
+  return ItemCountOf(table);
+}
+
+gint GetNColumns(AtkTable* table) {
+  return ItemCountOf(table) > 0 ? 1 : 0;
+}
+
+bool IsCell(AtkTable* table, gint row, gint column) {
+  return column == 0 && row >= 0 && row < ItemCountOf(table);
+}
+
+AtkObject* RefAt(AtkTable* table, gint row, gint column) {
+  if (host == nullptr || !IsCell(table, row, column)) return nullptr;
+  AtkObject* item = host->ItemFor(Self(table)->control, row);
+  return item != nullptr ? ATK_OBJECT(g_object_ref(item)) : nullptr;
+}
+
+gint GetIndexAt(AtkTable* table, gint row, gint column) {
+  return IsCell(table, row, column) ? row : -1;
+}
+
+gint GetRowAtIndex(AtkTable* table, gint index) {
+  return IsCell(table, index, 0) ? index : -1;
+}
+
+gint GetColumnAtIndex(AtkTable* table, gint index) {
+  return IsCell(table, index, 0) ? 0 : -1;
+}
+
+gint GetExtentAt(AtkTable* table, gint row, gint column) {
+  return IsCell(table, row, column) ? 1 : 0;
+}
+
+gboolean IsRowSelected(AtkTable* table, gint row) {
+  return row >= 0 && SelectedOf(ATK_SELECTION(table)) == row;
+}
+
+gboolean IsSelected(AtkTable* table, gint row, gint column) {
+  return column == 0 && IsRowSelected(table, row);
+}
+
+gint GetSelectedRows(AtkTable* table, gint** rows) {
+  const gint selected = SelectedOf(ATK_SELECTION(table));
+  if (rows != nullptr) {
+    *rows = nullptr;
+    if (selected >= 0) {
+      *rows = g_new(gint, 1);
+      **rows = selected;
+    }
+  }
+  return selected >= 0 ? 1 : 0;
+}
+
+gint GetSelectedColumns(AtkTable*, gint** columns) {
+  if (columns != nullptr) *columns = nullptr;
+  return 0;
+}
+
+void TableInit(AtkTableIface* iface) {
+  iface->ref_at = RefAt;
+  iface->get_index_at = GetIndexAt;
+  iface->get_row_at_index = GetRowAtIndex;
+  iface->get_column_at_index = GetColumnAtIndex;
+  iface->get_n_rows = GetNRows;
+  iface->get_n_columns = GetNColumns;
+  iface->get_row_extent_at = GetExtentAt;
+  iface->get_column_extent_at = GetExtentAt;
+  iface->is_row_selected = IsRowSelected;
+  iface->is_selected = IsSelected;
+  iface->get_selected_rows = GetSelectedRows;
+  iface->get_selected_columns = GetSelectedColumns;
 }
 
 // --- AtkAction (the buttons) ---

@@ -36,6 +36,12 @@ struct OnirkaList {
 struct OnirkaListClass {
   OnirkaAccessibleClass parent;
 };
+struct OnirkaTable {
+  OnirkaList parent;
+};
+struct OnirkaTableClass {
+  OnirkaListClass parent;
+};
 struct OnirkaButton {
   OnirkaAccessible parent;
 };
@@ -52,6 +58,7 @@ struct OnirkaFrameClass {
 GType onirka_accessible_get_type();  // AtkComponent
 GType onirka_text_get_type();        // and AtkText
 GType onirka_list_get_type();        // and AtkSelection
+GType onirka_table_get_type();       // and AtkTable: a list of one column
 GType onirka_button_get_type();      // and AtkAction
 GType onirka_frame_get_type();       // and AtkWindow
 
