@@ -24,10 +24,12 @@ void Check(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
   const std::optional<uint64_t> length = AtStatusMessageLength(bytes);
-  const TAtStatusReading reading = ReadAtStatusMessage(bytes, {3, 4});
+  // Believed of the status service's owner, as the watch does once it knows the owner.
+  const TAtStatusReading reading = ReadAtStatusMessage(bytes, {1, 2, 3, 4, 5}, ":1.0");
   // Only a whole message, with exactly its own length, says anything.
   if (!length || *length != size) {
-    Check(!reading.isEnabled && !reading.screenReaderEnabled);
+    Check(!reading.isEnabled && !reading.screenReaderEnabled && !reading.owner &&
+          !reading.address && !reading.hello);
   }
   // The same bytes as an address: a socket name found in it fits a socket address.
   const std::optional<TBusSocket> socket =
