@@ -102,6 +102,7 @@ kill "$mute" 2>/dev/null || true
 
 # Owners whose text never ends, sent as fast as it is taken or four bytes at a time: the paste
 # is dropped within its bound with one line on stderr, the program stays small and typing goes on.
+peak_before_kb=$(awk '/^VmHWM/ { print $2 }' "/proc/$PROGRAM_PID/status")
 for flood in "65536 0" "4 900"; do
   rm -f "$WORK/flood"
   "$SELECTIONS_DRIVER" flood clipboard $flood >"$WORK/flood" &
@@ -119,8 +120,10 @@ for reason in 'larger than 8 MB' 'that took longer than 2 s'; do
   [ "$(grep -c "a paste $reason was dropped" "$WORK/stderr")" = 1 ] ||
     fail "a paste $reason was not reported once: $(cat "$WORK/stderr")"
 done
+# The bound is 8 MB of text; allocators, and a sanitizer's quarantine above all, keep some more.
 peak_kb=$(awk '/^VmHWM/ { print $2 }' "/proc/$PROGRAM_PID/status")
-[ "$peak_kb" -lt 120000 ] || fail "an endless paste made the program grow to $peak_kb kB"
+[ $((peak_kb - peak_before_kb)) -lt 100000 ] ||
+  fail "an endless paste made the program grow from $peak_before_kb kB to $peak_kb kB"
 
 # Text dropped from another program (XDND, UTF-8): one paste of its first line, searched once.
 printf 'kot\npies\n' >"$WORK/drop.txt"
