@@ -64,7 +64,7 @@ enum class TAccessibleEvent {
 // A key pressed or released, as assistive technology hears it before the window does.
 struct TAccessibleKey {
   bool press = true;
-  uint32_t keysym = 0;   // the X keysym, derived from the key and its text where none came
+  uint32_t keysym = 0;   // the X keysym, as the backend read it off the keyboard
   std::string name;      // the window system's name of the keysym ("Return"); may be empty
   uint16_t keycode = 0;  // the keyboard's code of the key itself, 0 where unknown
   uint16_t key = 0;      // the virtual key

@@ -14,10 +14,6 @@ class TForm;
 // user, with their roles, names, states and places on the screen. Controls describe themselves;
 // this walks them and tells the listeners what changed.
 
-// The X keysym of a key event: the backend's where it gave one, else derived from the virtual
-// key, the shift state and what the key types.
-uint32_t AccessibleKeysym(uint16_t key, uint32_t shift, const std::string& text, uint32_t keysym);
-
 // A control says it may show something else (it is repainted, shown, hidden, enabled or
 // disabled): it and the tree below it are compared at the next report. Costs nothing while
 // nobody listens.

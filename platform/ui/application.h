@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,11 +16,16 @@ class TTimer;
 class TMessageBox;
 
 // Work the loop serves besides the window system's events, such as another library's own
-// event loop: Pass runs at the start of every turn of the loop, on the loop's thread.
+// event loop, on the loop's thread: Pass at the start of every turn; then Prepare hands the
+// descriptors it waits on to the window system's wait, with the longest that wait may last;
+// Check comes after the wait, with those descriptors as the wait left them.
 class TLoopSource {
  public:
   virtual ~TLoopSource() = default;
-  virtual void Pass() = 0;
+  virtual void Pass() {}
+  // Appends its descriptors; answers the longest wait in milliseconds, -1 for no limit.
+  virtual int Prepare(std::vector<TWaitDescriptor>&) { return -1; }
+  virtual void Check(std::span<const TWaitDescriptor>) {}
 };
 
 // The application object: title, main form, message loop, timers and the default exception

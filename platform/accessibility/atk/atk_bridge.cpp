@@ -227,7 +227,6 @@ bool TAtkBridge::Start(bool bus) {
         [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
   }
   Attach();
-  loop_.StartWatching();
   return true;
 }
 
@@ -353,7 +352,6 @@ void TAtkBridge::EmitText(TKnown& known, const std::string& now, bool edit) {
 }
 
 void TAtkBridge::AccessibleChanged(TControl* control, TAccessibleEvent event) {
-  loop_.MarkDirty();
   AtkObject* object = ObjectFor(control);
   if (object == nullptr) return;
   TKnown& known = known_[control];
@@ -496,7 +494,6 @@ bool TAtkBridge::AccessibleKey(const TAccessibleKey& key) {
   // A key without a name (one the backend could not name) would reach screen readers as
   // nothing at all, which some of them cannot take: the window alone gets it.
   if (!AtkKeySnooping() || key.keysym == 0) return false;
-  loop_.MarkDirty();
   std::string string = Cp1250ToUtf8(key.text);
   const gunichar first = string.empty() ? 0 : g_utf8_get_char_validated(string.c_str(), -1);
   if (string.empty() || first == static_cast<gunichar>(-1) || first == static_cast<gunichar>(-2) ||
@@ -566,7 +563,6 @@ void TAtkBridge::EmitBoxActive(const TBox& box, bool active) {
 // by which time the alert's role and text are all there to be read. The box it covers loses
 // the keyboard, and gets it back when this one closes.
 void TAtkBridge::AccessibleBox(TMessageBox* box, bool shown) {
-  loop_.MarkDirty();
   if (shown) {
     if (std::any_of(boxes_.begin(), boxes_.end(), [box](const TBox& b) { return b.box == box; }))
       return;
@@ -603,7 +599,6 @@ void TAtkBridge::CloseBox(TMessageBox* box) {
 void TAtkBridge::AccessibleDestroyed(TControl* control) {
   auto it = known_.find(control);
   if (it == known_.end()) return;
-  loop_.MarkDirty();
   TKnown known = std::move(it->second);
   known_.erase(it);
   for (auto& [index, item] : known.items) {
