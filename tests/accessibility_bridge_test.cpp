@@ -752,6 +752,27 @@ TEST_F(AlertBoxes, AWindowAlreadyActiveIsToldOfOnceTheBusBridgeListens) {
             (std::vector<std::string>{"frame activate", "frame state-change:active active on"}));
 }
 
+// The splash's end is the program's news: its window is told of again, as if just activated,
+// once, and only while it has the keyboard.
+TEST_F(AlertBoxes, TheRevealTellsTheActiveWindowAgainOnce) {
+  for (const bool active : {true, false}) {
+    SCOPED_TRACE(active ? "active" : "in the background");
+    TearDown();
+    SetUp();
+    app.Backend().RunFor(100);
+    Start();
+    app.Backend().RunFor(1);
+    if (!active) Send(TInputEvent::Deactivated);
+    signals->Take();
+    app.Backend().RunFor(3000);
+    ASSERT_TRUE(Form1->szuk->Showing());
+    const std::vector<std::string> heard = signals->Take();
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "frame activate"), active ? 1 : 0);
+    app.Backend().RunFor(3000);
+    EXPECT_TRUE(signals->Take().empty());
+  }
+}
+
 // A control of any role that counts what a screen reader asked of it.
 class TProbe : public TWinControl {
  public:

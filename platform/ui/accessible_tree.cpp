@@ -1,8 +1,6 @@
 #include "platform/ui/accessible_tree.h"
 
 #include <algorithm>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "platform/core/cp1250.h"
 #include "platform/ui/form.h"
@@ -50,117 +48,7 @@ TAccessibleNode Describe(const TControl& control, int items) {
   }
   return node;
 }
-struct TSeen {
-  std::string name;
-  std::string text;
-  int caret = -1;
-  std::pair<int, int> selection;
-  int selected = -1;
-  int items = 0;
-  uint32_t states = 0;
-};
-
-std::unordered_map<const TControl*, TSeen>& Seen() {
-  static std::unordered_map<const TControl*, TSeen> seen;
-  return seen;
-}
-
-struct TTracking {
-  std::unordered_set<const TControl*> touched;
-  // Those of the report under way: what listeners touch while they hear it waits for the next.
-  std::unordered_set<const TControl*> comparing;
-  bool everything = true;  // the next report compares the whole tree
-  bool listening = false;
-};
-
-TTracking& Tracking() {
-  static TTracking tracking;
-  return tracking;
-}
-
-// A control is compared when it or a control it lies in was touched: showing or hiding a
-// panel changes what every control in it says.
-bool Touched(const TControl& control) {
-  const auto& touched = Tracking().comparing;
-  for (const TControl* c = &control; c != nullptr; c = c->Parent()) {
-    if (touched.contains(c)) return true;
-  }
-  return false;
-}
-
-void Compare(const TControl& control) {
-  TSeen now;
-  now.name = control.AccessibleName();
-  now.text = control.AccessibleText();
-  now.caret = control.AccessibleCaret();
-  now.selection = control.AccessibleSelection();
-  now.selected = control.AccessibleSelectedItem();
-  now.items = control.AccessibleItemCount();
-  now.states = AccessibleStates(control);
-  auto [it, first] = Seen().try_emplace(&control, now);
-  if (!first) {
-    TSeen before = std::move(it->second);
-    it->second = now;
-    auto* c = const_cast<TControl*>(&control);
-    if (before.name != now.name) NotifyAccessible(c, TAccessibleEvent::NameChanged);
-    if (before.states != now.states) NotifyAccessible(c, TAccessibleEvent::StatesChanged);
-    if (before.items != now.items) NotifyAccessible(c, TAccessibleEvent::ItemsChanged);
-    if (before.text != now.text) NotifyAccessible(c, TAccessibleEvent::TextChanged);
-    if (before.caret != now.caret) NotifyAccessible(c, TAccessibleEvent::CaretMoved);
-    // A selection that stays empty while the caret moves is no news; one that grows, shrinks
-    // or goes away is, but for one let go of as the focus leaves (the field's, on Tab): a
-    // screen reader would say it was unselected over the next control's name.
-    const bool hadSelection = before.selection.first != before.selection.second;
-    const bool hasSelection = now.selection.first != now.selection.second;
-    const bool leftWithTheFocus =
-        !hasSelection && (before.states & asFocused) != 0 && (now.states & asFocused) == 0;
-    if ((hadSelection || hasSelection) && before.selection != now.selection && !leftWithTheFocus)
-      NotifyAccessible(c, TAccessibleEvent::TextSelectionChanged);
-    if (before.selected != now.selected) NotifyAccessible(c, TAccessibleEvent::SelectionChanged);
-  }
-}
-
-// In tree order, so that listeners hear the changes as a walk of the tree would find them.
-void Sync(const TControl& control, bool all) {
-  if (all || Touched(control)) Compare(control);
-  for (TControl* child : AccessibleChildren(control)) Sync(*child, all);
-}
 }  // namespace
-
-void AccessibleTouched(const TControl& control) {
-  if (AccessibleListening()) Tracking().touched.insert(&control);
-}
-
-void AccessibleTouchedAll() {
-  Tracking().everything = true;
-}
-
-void ReportAccessibleChanges(const std::vector<TForm*>& forms) {
-  TTracking& tracking = Tracking();
-  if (!AccessibleListening()) {
-    // What was seen grows stale while nobody listens: a listener that comes back starts anew.
-    if (tracking.listening) Seen().clear();
-    tracking.listening = false;
-    tracking.touched.clear();
-    tracking.everything = true;
-    return;
-  }
-  tracking.listening = true;
-  if (!tracking.everything && tracking.touched.empty()) return;
-  const bool all = tracking.everything;
-  tracking.everything = false;
-  tracking.comparing = std::move(tracking.touched);
-  tracking.touched.clear();
-  for (TForm* form : forms) Sync(*form, all);
-  tracking.comparing.clear();
-}
-
-void AccessibleControlGone(TControl* control) {
-  Seen().erase(control);
-  Tracking().touched.erase(control);
-  Tracking().comparing.erase(control);
-  NotifyAccessibleDestroyed(control);
-}
 
 std::vector<TControl*> AccessibleChildren(const TControl& container) {
   std::vector<TControl*> out;

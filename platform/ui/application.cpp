@@ -134,7 +134,7 @@ void TApplication::HandleMessage(int maxWaitMs) {
   } else {
     DeliverTimers();
   }
-  ReportAccessibleChanges(forms_);
+  accessibility_.Report(forms_);
   PaintForms();
   if (afterFirstFrame_ && mainForm_ != nullptr && mainForm_->WindowShown()) {
     std::function<void()> task = std::move(afterFirstFrame_);
@@ -207,7 +207,7 @@ void TApplication::Dispatch(const TInputEvent& event) {
   }
   // The window shown, hidden, minimised, restored, moved or exposed: every control's states may
   // say something else.
-  if (!IsInput(event.kind) && event.kind != TInputEvent::Wake) AccessibleTouchedAll();
+  if (!IsInput(event.kind) && event.kind != TInputEvent::Wake) accessibility_.TouchedAll();
   auto& boxes = boxes_;
   if (!boxes.empty()) {
     TMessageBox* top = boxes.back();
@@ -277,11 +277,11 @@ void TApplication::ShowException(const std::string& message) {
   }
   auto& boxes = boxes_;
   boxes.push_back(&box);
-  AccessibleTouchedAll();
+  accessibility_.TouchedAll();
   if (!box.Done()) NotifyAccessibleBox(&box, true);
   // The box's own loop: timers keep ticking and windows keep painting while it is open.
   while (!box.Done() && !terminated_) HandleMessage(INT_MAX);
-  AccessibleTouchedAll();
+  accessibility_.TouchedAll();
   NotifyAccessibleBox(&box, false);
   boxes.pop_back();
   if (mainForm_ != nullptr && mainForm_->Window() != nullptr && !minimized_) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/graphics/bitmap.h"
+#include "platform/ui/accessible_tracker.h"
 #include "platform/ui/backend.h"
 
 class TForm;
@@ -95,6 +96,9 @@ class TApplication {
   // Runs once, right before the first message box shows, which may come before any window.
   void BeforeFirstBox(std::function<void()> task) { beforeFirstBox_ = std::move(task); }
 
+  // What assistive technology was last shown of the forms, compared after every turn.
+  TAccessibleTracker& Accessibility() { return accessibility_; }
+
   void RegisterTimer(TTimer* timer);
   void UnregisterTimer(TTimer* timer);
 
@@ -113,6 +117,7 @@ class TApplication {
   bool minimized_ = false;
   bool keyConsumed_ = false;  // the last key pressed was kept by assistive technology
   std::vector<TMessageBox*> boxes_;
+  TAccessibleTracker accessibility_;
   std::vector<TLoopSource*> sources_;
   std::function<void()> afterFirstFrame_;
   std::function<void()> beforeFirstBox_;
