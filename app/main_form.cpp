@@ -117,8 +117,12 @@ void TForm1::szukKeyUp(TObject* sender, uint16_t&, TShiftState) {
   const int count = szuklist->ItemCount();
   for (int i = 0; i < count; ++i) {
     if (ItemFits(szuklist->Item(i), szuk->Text())) {
+      const bool found = szuklist->ItemIndex() != i;
       szuklist->SetItemIndex(i);
       szuklistClick(sender);
+      // A screen reader stays on the field while the user types: it says which symbol the
+      // search found, as a sighted user sees the list move.
+      if (found && Active()) Application.Accessibility().Announce(szuklist->Item(i));
       return;
     }
   }
@@ -186,6 +190,8 @@ void TForm1::Timer1Timer(TObject*) {
   Timer1->SetEnabled(false);
   for (TControl* control : WorkingControls()) control->SetVisible(true);
   szuk->SetFocus();
+  // The splash's window was read as it came; its controls now come all at once.
+  NotifyAccessible(this, TAccessibleEvent::Revealed);
 }
 
 void TForm1::Timer2Timer(TObject*) {

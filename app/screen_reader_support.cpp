@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/accessibility/at_status_watch.h"
+#include "platform/accessibility/status/at_status_watch.h"
 #include "platform/core/module_file.h"
 #include "platform/core/printable_text.h"
 #include "platform/ui/application.h"

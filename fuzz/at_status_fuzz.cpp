@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/accessibility/at_status.h"
+#include "platform/accessibility/status/at_status.h"
 
 namespace {
 

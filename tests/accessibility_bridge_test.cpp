@@ -16,6 +16,7 @@
 
 #include "platform/accessibility/atk/atk_bridge.h"
 #include "platform/accessibility/text_units.h"
+#include "platform/backend/headless/headless_backend.h"
 #include "platform/core/cp1250.h"
 #include "platform/ui/accessible_tree.h"
 #include "platform/ui/application.h"
@@ -101,7 +102,9 @@ TEST(TextUnits, MovingByWordsStopsAtWordEndsForwardAndWordStartsBack) {
   EXPECT_EQ(PreviousWordStart("", 0), 0);
 }
 
-TEST(AccessibleKeys, KeysymsComeFromTheKeyWhereTheBackendGaveNone) {
+// A test names keys by their virtual keys; the screen reader hears them by keysyms, which the
+// headless backend gives them as a real keyboard would.
+TEST(AccessibleKeys, EveryKeyComesWithAKeysymWhereTheTestGaveNone) {
   struct TCase {
     uint16_t key;
     uint32_t shift;
@@ -130,9 +133,21 @@ TEST(AccessibleKeys, KeysymsComeFromTheKeyWhereTheBackendGaveNone) {
       {0x14, 0, "", 0, 0xFFE5},  // Caps_Lock
       {0xFE, 0, "", 0, 0},
   };
+  THeadlessBackend backend;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.key);
-    EXPECT_EQ(AccessibleKeysym(c.key, c.shift, c.text, c.given), c.keysym);
+    for (const TInputEvent::Kind kind : {TInputEvent::KeyDown, TInputEvent::KeyUp}) {
+      TInputEvent key;
+      key.kind = kind;
+      key.key = c.key;
+      key.shift = static_cast<TShiftState>(c.shift);
+      key.text = c.text;
+      key.keysym = c.given;
+      backend.Post(key);
+      TInputEvent heard;
+      ASSERT_TRUE(backend.WaitEvent(heard, 0, {}));
+      EXPECT_EQ(heard.keysym, c.keysym);
+    }
   }
 }
 
@@ -735,6 +750,27 @@ TEST_F(AlertBoxes, AWindowAlreadyActiveIsToldOfOnceTheBusBridgeListens) {
   const std::vector<std::string> heard = signals->Take();
   EXPECT_EQ(heard,
             (std::vector<std::string>{"frame activate", "frame state-change:active active on"}));
+}
+
+// The splash's end is the program's news: its window is told of again, as if just activated,
+// once, and only while it has the keyboard.
+TEST_F(AlertBoxes, TheRevealTellsTheActiveWindowAgainOnce) {
+  for (const bool active : {true, false}) {
+    SCOPED_TRACE(active ? "active" : "in the background");
+    TearDown();
+    SetUp();
+    app.Backend().RunFor(100);
+    Start();
+    app.Backend().RunFor(1);
+    if (!active) Send(TInputEvent::Deactivated);
+    signals->Take();
+    app.Backend().RunFor(3000);
+    ASSERT_TRUE(Form1->szuk->Showing());
+    const std::vector<std::string> heard = signals->Take();
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "frame activate"), active ? 1 : 0);
+    app.Backend().RunFor(3000);
+    EXPECT_TRUE(signals->Take().empty());
+  }
 }
 
 // A control of any role that counts what a screen reader asked of it.

@@ -1,4 +1,4 @@
-#include "platform/accessibility/at_status.h"
+#include "platform/accessibility/status/at_status.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/accessibility/at_status_watch.h"
+#include "platform/accessibility/status/at_status_watch.h"
 
 namespace {
 

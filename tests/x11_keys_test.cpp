@@ -125,6 +125,26 @@ TEST(X11Keys, CharactersOfKeysyms) {
   }
 }
 
+// A key that typed a character without a keysym of its own is named by the character, so that a
+// screen reader still hears it; the characters' keysyms read back as the characters.
+TEST(X11Keys, KeysymsOfTypedCharacters) {
+  const std::pair<char32_t, unsigned long> keysyms[] = {
+      {U'a', XK_a},       {U'~', XK_asciitilde},
+      {U'ó', XK_oacute},               // Latin-1 is its own keysym
+      {U'ą', 0x01000105},              // the rest are Unicode keysyms
+      {U'€', 0x010020AC}, {U'\r', 0},  // control characters name no key
+      {0x7F, 0},          {0x85, 0},
+      {0x110000, 0},  // no character at all
+  };
+  for (const auto& [character, keysym] : keysyms) {
+    EXPECT_EQ(KeysymOfCharacter(character), keysym)
+        << std::hex << "U+" << static_cast<uint32_t>(character);
+    if (keysym != 0) {
+      EXPECT_EQ(CharacterOfKeysym(keysym), character);
+    }
+  }
+}
+
 // Which servers XOpenIM would wait for, and so which must answer first: Xlib's own reading of the
 // modifiers and of the server list.
 TEST(X11InputMethod, ServersAsked) {

@@ -41,6 +41,12 @@ void NotifyAccessibleBox(TMessageBox* box, bool shown) {
   for (TAccessibleListener* listener : listeners) listener->AccessibleBox(box, shown);
 }
 
+void NotifyAccessibleAnnouncement(const std::string& text) {
+  if (Listeners().empty()) return;
+  const std::vector<TAccessibleListener*> listeners = Listeners();
+  for (TAccessibleListener* listener : listeners) listener->AccessibleAnnouncement(text);
+}
+
 void NotifyAccessibleDestroyed(TControl* control) {
   if (Listeners().empty()) return;
   const std::vector<TAccessibleListener*> listeners = Listeners();

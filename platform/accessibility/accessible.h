@@ -59,12 +59,15 @@ enum class TAccessibleEvent {
   TextSelectionChanged,  // an edit's selected text is another one
   PopupOpened,           // a popup menu opened over its window
   PopupClosed,
+  // A window's controls came out all at once after a pause (a splash): it is told of again as
+  // if it had just been activated, and then where the focus is.
+  Revealed,
 };
 
 // A key pressed or released, as assistive technology hears it before the window does.
 struct TAccessibleKey {
   bool press = true;
-  uint32_t keysym = 0;   // the X keysym, derived from the key and its text where none came
+  uint32_t keysym = 0;   // the X keysym, as the backend read it off the keyboard
   std::string name;      // the window system's name of the keysym ("Return"); may be empty
   uint16_t keycode = 0;  // the keyboard's code of the key itself, 0 where unknown
   uint16_t key = 0;      // the virtual key
@@ -83,6 +86,9 @@ class TAccessibleListener {
   virtual bool AccessibleKey(const TAccessibleKey&) { return false; }
   // A message box, a window of its own outside the forms, was shown or is closing.
   virtual void AccessibleBox(TMessageBox*, bool) {}
+  // Something for a screen reader to say now, where the focus is (cp1250): the program's own
+  // news, which no change of a control says.
+  virtual void AccessibleAnnouncement(const std::string&) {}
 };
 
 void AddAccessibleListener(TAccessibleListener* listener);
@@ -94,6 +100,7 @@ bool AccessibleListening();
 // Hands a key event to the listeners; true when one of them consumed it.
 bool NotifyAccessibleKey(const TAccessibleKey& key);
 void NotifyAccessibleBox(TMessageBox* box, bool shown);
+void NotifyAccessibleAnnouncement(const std::string& text);
 // A snapshot of a form's tree, as a screen reader would walk it. Texts are UTF-8.
 struct TAccessibleNode {
   TAccessibleRole role = TAccessibleRole::None;

@@ -88,7 +88,7 @@ bool TJvDisplayMemo::AccessibleSetSelection(int start, int end) {
   const int length = static_cast<int>(AccessibleText().size());
   // No text can be selected here: only the caret can be placed.
   if (start != end || start < 0 || start > length) return false;
-  if (caret_ != start) AccessibleTouched(*this);
+  if (caret_ != start) Application.Accessibility().Touched(*this);
   caret_ = start;
   int column = 0;
   const int line = CaretLine(caret_, column);
@@ -368,7 +368,7 @@ void TJvDisplayMemo::MoveCaret(uint16_t key, bool ctrl) {
     default:
       break;
   }
-  if (caret_ != before) AccessibleTouched(*this);
+  if (caret_ != before) Application.Accessibility().Touched(*this);
 }
 
 void TJvDisplayMemo::KeyUp(uint16_t& key, TShiftState shift) {

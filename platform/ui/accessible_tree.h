@@ -12,26 +12,7 @@ class TForm;
 
 // The controls as assistive technology sees them: a tree of those that mean something to a
 // user, with their roles, names, states and places on the screen. Controls describe themselves;
-// this walks them and tells the listeners what changed.
-
-// The X keysym of a key event: the backend's where it gave one, else derived from the virtual
-// key, the shift state and what the key types.
-uint32_t AccessibleKeysym(uint16_t key, uint32_t shift, const std::string& text, uint32_t keysym);
-
-// A control says it may show something else (it is repainted, shown, hidden, enabled or
-// disabled): it and the tree below it are compared at the next report. Costs nothing while
-// nobody listens.
-void AccessibleTouched(const TControl& control);
-// Something that changes what every control's states say (the focus, the window's activation,
-// its showing, a menu or a box over it): the next report compares the whole tree.
-void AccessibleTouchedAll();
-// Compares what the touched controls show with what they showed at the last report, and tells
-// the listeners the differences, in tree order. The message loop calls it after every turn, so
-// controls need not report each change of their text or selection themselves. The first report
-// after a listener comes only takes note of the whole tree.
-void ReportAccessibleChanges(const std::vector<TForm*>& forms);
-// The control is going away: forgets it and tells the listeners.
-void AccessibleControlGone(TControl* control);
+// this walks them (what changed is the application's TAccessibleTracker's to find).
 
 // The controls a container shows to assistive technology, in tab order first and then in the
 // order they were placed: its own children, with a child that is not in the tree replaced by

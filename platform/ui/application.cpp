@@ -103,18 +103,38 @@ int TApplication::MsToNextTimer() {
 }
 
 void TApplication::HandleMessage(int maxWaitMs) {
+  int wait = std::max(0, std::min(maxWaitMs, MsToNextTimer()));
+  // Each source's share of the descriptors, for its Check. A turn inside a source's work (a box's
+  // own loop) has sets of its own.
+  std::vector<TWaitDescriptor> descriptors;
+  std::vector<std::pair<TLoopSource*, size_t>> prepared;
   if (!sources_.empty()) {
     const std::vector<TLoopSource*> sources = sources_;
-    for (TLoopSource* source : sources) source->Pass();
+    for (TLoopSource* source : sources) {
+      if (std::find(sources_.begin(), sources_.end(), source) != sources_.end()) source->Pass();
+    }
+    for (TLoopSource* source : sources_) {
+      const size_t first = descriptors.size();
+      const int limit = source->Prepare(descriptors);
+      if (limit >= 0) wait = std::min(wait, limit);
+      prepared.emplace_back(source, first);
+    }
   }
   TInputEvent event;
-  const int wait = std::max(0, std::min(maxWaitMs, MsToNextTimer()));
-  if (backend_->WaitEvent(event, wait)) {
+  const bool got = backend_->WaitEvent(event, wait, descriptors);
+  for (size_t i = 0; i < prepared.size(); ++i) {
+    auto [source, first] = prepared[i];
+    const size_t end = i + 1 < prepared.size() ? prepared[i + 1].second : descriptors.size();
+    // A source that an earlier one's work removed is gone, and its descriptors with it.
+    if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) continue;
+    source->Check(std::span<const TWaitDescriptor>(descriptors).subspan(first, end - first));
+  }
+  if (got) {
     Dispatch(event);
   } else {
     DeliverTimers();
   }
-  ReportAccessibleChanges(forms_);
+  accessibility_.Report(forms_);
   PaintForms();
   if (afterFirstFrame_ && mainForm_ != nullptr && mainForm_->WindowShown()) {
     std::function<void()> task = std::move(afterFirstFrame_);
@@ -173,7 +193,7 @@ void TApplication::Dispatch(const TInputEvent& event) {
       key.key = event.key;
       key.shift = static_cast<uint32_t>(event.shift);
       key.text = event.text;
-      key.keysym = AccessibleKeysym(event.key, key.shift, event.text, event.keysym);
+      key.keysym = event.keysym;
       key.name = backend_->KeysymName(key.keysym);
       key.keycode = event.keycode;
       key.timeMs = backend_->NowMs();
@@ -187,7 +207,7 @@ void TApplication::Dispatch(const TInputEvent& event) {
   }
   // The window shown, hidden, minimised, restored, moved or exposed: every control's states may
   // say something else.
-  if (!IsInput(event.kind) && event.kind != TInputEvent::Wake) AccessibleTouchedAll();
+  if (!IsInput(event.kind) && event.kind != TInputEvent::Wake) accessibility_.TouchedAll();
   auto& boxes = boxes_;
   if (!boxes.empty()) {
     TMessageBox* top = boxes.back();
@@ -257,11 +277,11 @@ void TApplication::ShowException(const std::string& message) {
   }
   auto& boxes = boxes_;
   boxes.push_back(&box);
-  AccessibleTouchedAll();
+  accessibility_.TouchedAll();
   if (!box.Done()) NotifyAccessibleBox(&box, true);
   // The box's own loop: timers keep ticking and windows keep painting while it is open.
   while (!box.Done() && !terminated_) HandleMessage(INT_MAX);
-  AccessibleTouchedAll();
+  accessibility_.TouchedAll();
   NotifyAccessibleBox(&box, false);
   boxes.pop_back();
   if (mainForm_ != nullptr && mainForm_->Window() != nullptr && !minimized_) {

@@ -3,11 +3,13 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/graphics/bitmap.h"
+#include "platform/ui/accessible_tracker.h"
 #include "platform/ui/backend.h"
 
 class TForm;
@@ -15,11 +17,16 @@ class TTimer;
 class TMessageBox;
 
 // Work the loop serves besides the window system's events, such as another library's own
-// event loop: Pass runs at the start of every turn of the loop, on the loop's thread.
+// event loop, on the loop's thread: Pass at the start of every turn; then Prepare hands the
+// descriptors it waits on to the window system's wait, with the longest that wait may last;
+// Check comes after the wait, with those descriptors as the wait left them.
 class TLoopSource {
  public:
   virtual ~TLoopSource() = default;
-  virtual void Pass() = 0;
+  virtual void Pass() {}
+  // Appends its descriptors; answers the longest wait in milliseconds, -1 for no limit.
+  virtual int Prepare(std::vector<TWaitDescriptor>&) { return -1; }
+  virtual void Check(std::span<const TWaitDescriptor>) {}
 };
 
 // The application object: title, main form, message loop, timers and the default exception
@@ -89,6 +96,9 @@ class TApplication {
   // Runs once, right before the first message box shows, which may come before any window.
   void BeforeFirstBox(std::function<void()> task) { beforeFirstBox_ = std::move(task); }
 
+  // What assistive technology was last shown of the forms, compared after every turn.
+  TAccessibleTracker& Accessibility() { return accessibility_; }
+
   void RegisterTimer(TTimer* timer);
   void UnregisterTimer(TTimer* timer);
 
@@ -107,6 +117,7 @@ class TApplication {
   bool minimized_ = false;
   bool keyConsumed_ = false;  // the last key pressed was kept by assistive technology
   std::vector<TMessageBox*> boxes_;
+  TAccessibleTracker accessibility_;
   std::vector<TLoopSource*> sources_;
   std::function<void()> afterFirstFrame_;
   std::function<void()> beforeFirstBox_;

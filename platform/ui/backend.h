@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,15 @@ struct TWindowParams {
   std::string_view iconSet;
 };
 
+// A descriptor another event loop waits on (a bus connection's socket), waited on together with
+// the window system's own so that the program has one loop on one thread. Events and what the
+// wait found are poll(2)'s flags.
+struct TWaitDescriptor {
+  int fd = -1;
+  short events = 0;
+  short revents = 0;
+};
+
 class TBackendWindow {
  public:
   virtual ~TBackendWindow() = default;
@@ -88,8 +98,9 @@ class TBackend {
   virtual std::unique_ptr<TBackendWindow> CreateWindow(const TWindowParams& params) = 0;
   // Milliseconds on a monotonic clock.
   virtual uint64_t NowMs() = 0;
-  // The next event, waiting at most timeoutMs; false when the time ran out first.
-  virtual bool WaitEvent(TInputEvent& event, int timeoutMs) = 0;
+  // The next event, waiting at most timeoutMs; false when the time ran out first, or when one of
+  // `others` became ready first (its revents say which; they are cleared on entry).
+  virtual bool WaitEvent(TInputEvent& event, int timeoutMs, std::span<TWaitDescriptor> others) = 0;
   // The monitor windows open on (the primary one where there are several): its size, and its
   // top left on the whole screen.
   virtual TPoint ScreenSize() = 0;

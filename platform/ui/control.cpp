@@ -3,7 +3,7 @@
 #include <map>
 
 #include "platform/core/exceptions.h"
-#include "platform/ui/accessible_tree.h"
+#include "platform/ui/application.h"
 #include "platform/ui/design.h"
 #include "platform/ui/design_values.h"
 #include "platform/ui/form.h"
@@ -14,7 +14,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {
 }
 
 TControl::~TControl() {
-  AccessibleControlGone(this);
+  Application.Accessibility().Gone(this);
   if (TForm* form = Form(); form != nullptr && form != this)
     form->LetGo(this, TForm::TLetGo::Destroyed);
   if (parent_ != nullptr) parent_->RemoveControl(this);
@@ -125,7 +125,7 @@ TRect TControl::VisibleFormRect() const {
 }
 
 void TControl::Invalidate() {
-  AccessibleTouched(*this);
+  Application.Accessibility().Touched(*this);
   TForm* form = Form();
   if (form == nullptr) return;
   if (form == this) {

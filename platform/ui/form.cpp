@@ -148,7 +148,7 @@ void TForm::FocusControl(TWinControl* control) {
     control->DoEnter();
     control->Invalidate();
   }
-  AccessibleTouchedAll();
+  Application.Accessibility().TouchedAll();
   if (old != nullptr) NotifyAccessible(old, TAccessibleEvent::FocusChanged);
   if (control != nullptr) NotifyAccessible(control, TAccessibleEvent::FocusChanged);
 }
@@ -338,7 +338,7 @@ void TForm::HandleEvent(const TInputEvent& event) {
     case TInputEvent::Activated:
     case TInputEvent::Deactivated:
       active_ = event.kind == TInputEvent::Activated;
-      AccessibleTouchedAll();
+      Application.Accessibility().TouchedAll();
       NotifyAccessible(this, TAccessibleEvent::ActiveChanged);
       if (activeControl_ != nullptr) activeControl_->WindowActivationChanged();
       break;

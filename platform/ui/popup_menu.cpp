@@ -93,7 +93,7 @@ void TPopupMenu::Popup(TControl& invoker, int x, int y, bool byKeyboard) {
   SetVisible(true);
   form->SetPopupMenu(this);
   if (byKeyboard) MoveHot(1);
-  AccessibleTouchedAll();
+  Application.Accessibility().TouchedAll();
   NotifyAccessible(this, TAccessibleEvent::PopupOpened);
 }
 
@@ -127,7 +127,7 @@ TRect TPopupMenu::AccessibleItemRect(int index) const {
 
 void TPopupMenu::CloseUp() {
   if (!open_) return;
-  AccessibleTouchedAll();
+  Application.Accessibility().TouchedAll();
   NotifyAccessible(this, TAccessibleEvent::PopupClosed);
   open_ = false;
   hot_ = -1;

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   window->Present(frame, {{0, 0, params.width, params.height}});
   for (;;) {
     TInputEvent e;
-    if (!backend->WaitEvent(e, 1000)) continue;
+    if (!backend->WaitEvent(e, 1000, {})) continue;
     if (e.kind == TInputEvent::Wake) continue;
     std::printf(
         "%s key=%u keysym=0x%x keycode=%u name=%s x=%d y=%d button=%d shift=%u wheel=%d text=%s\n",

@@ -62,8 +62,7 @@ class TAtkBridge : public TAccessibleListener, public TAtkObjectHost {
  private:
   AtkObject* NewObject(GType type, TControl* control, int item, AtkRole role);
   void EmitStates(TKnown& known, uint32_t now);
-  // Something for a screen reader to say now, where the focus is.
-  void Announce(const char* text);
+  void AccessibleAnnouncement(const std::string& text) override;
   void EmitText(TKnown& known, const std::string& now, bool edit);
 
   TApplication& application_;
@@ -85,7 +84,6 @@ class TAtkBridge : public TAccessibleListener, public TAtkObjectHost {
   // Tells a screen reader that has just begun to listen what it would have heard had it
   // listened all along: the window that has the keyboard and where the focus is in it.
   void TellWhatShows();
-  bool revealed_ = false;  // the window's controls have shown since it was activated
   bool adaptorStarted_ = false;
   TGlibLoopSource loop_;
 };
@@ -227,7 +225,6 @@ bool TAtkBridge::Start(bool bus) {
         [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
   }
   Attach();
-  loop_.StartWatching();
   return true;
 }
 
@@ -353,26 +350,9 @@ void TAtkBridge::EmitText(TKnown& known, const std::string& now, bool edit) {
 }
 
 void TAtkBridge::AccessibleChanged(TControl* control, TAccessibleEvent event) {
-  loop_.MarkDirty();
   AtkObject* object = ObjectFor(control);
   if (object == nullptr) return;
-  TKnown& known = known_[control];
-  const bool wasShowing = (known.states & asShowing) != 0;
-  Changed(control, object, known, event);
-  // The splash ends and the controls appear: a screen reader hears the window again, as if it
-  // had just been activated, and then where the focus is.
-  TForm* form = control->Form();
-  if (!revealed_ && !wasShowing && (known.states & asShowing) && form != nullptr &&
-      form == application_.MainForm() && control->AccessibleRole() == TAccessibleRole::Entry &&
-      form->Active()) {
-    revealed_ = true;
-    g_signal_emit_by_name(ObjectFor(form), "activate");
-    if (TWinControl* focused = form->ActiveControl()) {
-      if (AccessibleStates(*focused) & asFocused) {
-        atk_object_notify_state_change(ObjectFor(focused), ATK_STATE_FOCUSED, TRUE);
-      }
-    }
-  }
+  Changed(control, object, known_[control], event);
 }
 
 void TAtkBridge::Changed(TControl* control, AtkObject* object, TKnown& known,
@@ -426,14 +406,10 @@ void TAtkBridge::Changed(TControl* control, AtkObject* object, TKnown& known,
         if (item != nullptr) atk_object_notify_state_change(item, ATK_STATE_FOCUSED, TRUE);
         break;
       }
-      if (item == nullptr) break;
-      if (AccessibleStates(*control) & asFocused) {
+      // Picked while the user works elsewhere, it is news only where the program says so: a
+      // focus moved into the list would take a screen reader's off the field.
+      if (item != nullptr && (AccessibleStates(*control) & asFocused))
         g_signal_emit_by_name(object, "active-descendant-changed", item);
-      } else if (TForm* form = control->Form(); form != nullptr && form->Active()) {
-        // The search picked it while the user types elsewhere: say which symbol it is, without
-        // anything that would take a screen reader's focus off the field.
-        Announce(atk_object_get_name(item));
-      }
       break;
     }
     case TAccessibleEvent::ItemsChanged:
@@ -476,6 +452,17 @@ void TAtkBridge::Changed(TControl* control, AtkObject* object, TKnown& known,
     case TAccessibleEvent::NameChanged:
       atk_object_set_name(object, Cp1250ToUtf8(control->AccessibleName()).c_str());
       break;
+    case TAccessibleEvent::Revealed: {
+      // Only a window that has the keyboard is activated.
+      auto* form = dynamic_cast<TForm*>(control);
+      if (form == nullptr || !form->Active()) break;
+      g_signal_emit_by_name(object, "activate");
+      if (TWinControl* focused = form->ActiveControl()) {
+        if (AccessibleStates(*focused) & asFocused)
+          atk_object_notify_state_change(ObjectFor(focused), ATK_STATE_FOCUSED, TRUE);
+      }
+      break;
+    }
   }
 }
 
@@ -496,7 +483,6 @@ bool TAtkBridge::AccessibleKey(const TAccessibleKey& key) {
   // A key without a name (one the backend could not name) would reach screen readers as
   // nothing at all, which some of them cannot take: the window alone gets it.
   if (!AtkKeySnooping() || key.keysym == 0) return false;
-  loop_.MarkDirty();
   std::string string = Cp1250ToUtf8(key.text);
   const gunichar first = string.empty() ? 0 : g_utf8_get_char_validated(string.c_str(), -1);
   if (string.empty() || first == static_cast<gunichar>(-1) || first == static_cast<gunichar>(-2) ||
@@ -517,8 +503,10 @@ bool TAtkBridge::AccessibleKey(const TAccessibleKey& key) {
 // Screen readers that know announcements say them; older ones (Orca 43) say a new description
 // of the object they are on instead, so the focused control also takes the text as its
 // description.
-void TAtkBridge::Announce(const char* text) {
-  if (text == nullptr || *text == '\0') return;
+void TAtkBridge::AccessibleAnnouncement(const std::string& cp1250) {
+  const std::string utf8 = Cp1250ToUtf8(cp1250);
+  const char* text = utf8.c_str();
+  if (*text == '\0') return;
   TForm* form = application_.MainForm();
   TWinControl* focused = form != nullptr ? form->ActiveControl() : nullptr;
   AtkObject* from = focused != nullptr ? ObjectFor(focused) : nullptr;
@@ -566,7 +554,6 @@ void TAtkBridge::EmitBoxActive(const TBox& box, bool active) {
 // by which time the alert's role and text are all there to be read. The box it covers loses
 // the keyboard, and gets it back when this one closes.
 void TAtkBridge::AccessibleBox(TMessageBox* box, bool shown) {
-  loop_.MarkDirty();
   if (shown) {
     if (std::any_of(boxes_.begin(), boxes_.end(), [box](const TBox& b) { return b.box == box; }))
       return;
@@ -603,7 +590,6 @@ void TAtkBridge::CloseBox(TMessageBox* box) {
 void TAtkBridge::AccessibleDestroyed(TControl* control) {
   auto it = known_.find(control);
   if (it == known_.end()) return;
-  loop_.MarkDirty();
   TKnown known = std::move(it->second);
   known_.erase(it);
   for (auto& [index, item] : known.items) {

@@ -1,9 +1,12 @@
 #include "platform/backend/headless/headless_backend.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <climits>
 #include <utility>
 
+#include "platform/backend/headless/headless_keys.h"
 #include "platform/graphics/canvas.h"
 #include "platform/ui/application.h"
 
@@ -88,6 +91,9 @@ std::unique_ptr<TBackendWindow> THeadlessBackend::CreateWindow(const TWindowPara
 }
 
 void THeadlessBackend::Post(TInputEvent event, int delayMs) {
+  // Every key comes with its keysym, as from a real keyboard, whether or not the test named one.
+  if ((event.kind == TInputEvent::KeyDown || event.kind == TInputEvent::KeyUp) && event.keysym == 0)
+    event.keysym = HeadlessKeysym(event.key, static_cast<uint32_t>(event.shift), event.text);
   const uint64_t at = now_ + static_cast<uint64_t>(std::max(delayMs, 0));
   const auto pos = std::upper_bound(queue_.begin(), queue_.end(), at,
                                     [](uint64_t t, const Pending& p) { return t < p.at; });
@@ -98,16 +104,31 @@ bool THeadlessBackend::HasEventDue() const {
   return !queue_.empty() && queue_.front().at <= now_;
 }
 
-bool THeadlessBackend::WaitEvent(TInputEvent& event, int timeoutMs) {
+bool THeadlessBackend::WaitEvent(TInputEvent& event, int timeoutMs,
+                                 std::span<TWaitDescriptor> others) {
   const uint64_t until = now_ + static_cast<uint64_t>(std::max(timeoutMs, 0));
-  if (!queue_.empty() && queue_.front().at <= until) {
-    now_ = std::max(now_, queue_.front().at);
-    event = std::move(queue_.front().event);
-    queue_.pop_front();
-    return true;
+  if (!queue_.empty() && queue_.front().at <= now_) return Take(event);
+  // The other loops' descriptors are real ones, on a clock of their own: what is ready is ready
+  // now, before any virtual time passes, and nothing waits for the rest.
+  for (TWaitDescriptor& other : others) other.revents = 0;
+  if (!others.empty()) {
+    std::vector<pollfd> fds;
+    for (const TWaitDescriptor& other : others) fds.push_back({other.fd, other.events, 0});
+    if (poll(fds.data(), static_cast<nfds_t>(fds.size()), 0) > 0) {
+      for (size_t i = 0; i < fds.size(); ++i) others[i].revents = fds[i].revents;
+      return false;
+    }
   }
+  if (!queue_.empty() && queue_.front().at <= until) return Take(event);
   now_ = until;
   return false;
+}
+
+bool THeadlessBackend::Take(TInputEvent& event) {
+  now_ = std::max(now_, queue_.front().at);
+  event = std::move(queue_.front().event);
+  queue_.pop_front();
+  return true;
 }
 
 bool THeadlessBackend::ClipboardHasText() {

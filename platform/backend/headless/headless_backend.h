@@ -47,7 +47,7 @@ class THeadlessBackend : public TBackend {
 
   std::unique_ptr<TBackendWindow> CreateWindow(const TWindowParams& params) override;
   uint64_t NowMs() override { return now_; }
-  bool WaitEvent(TInputEvent& event, int timeoutMs) override;
+  bool WaitEvent(TInputEvent& event, int timeoutMs, std::span<TWaitDescriptor> others) override;
   TPoint ScreenSize() override { return screenSize_; }
   int PixelsPerInch() override { return pixelsPerInch_; }
   std::string ClipboardText() override { return clipboard_; }
@@ -62,6 +62,7 @@ class THeadlessBackend : public TBackend {
   std::string KeysymName(uint32_t keysym) override;
 
   // Test controls.
+  // A key without a keysym gets the one a real keyboard would have sent with it.
   void Post(TInputEvent event, int delayMs = 0);
   bool HasEventDue() const;
   // Runs the loop of `Application` for `ms` of virtual time, or until it ends, and paints what
@@ -87,6 +88,8 @@ class THeadlessBackend : public TBackend {
     uint64_t at;
     TInputEvent event;
   };
+
+  bool Take(TInputEvent& event);
 
   uint64_t now_ = 1000;
   uint32_t nextId_ = 1;

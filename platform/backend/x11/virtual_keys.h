@@ -13,3 +13,6 @@ std::string NameOfKeysym(unsigned long keysym);
 // far as the program can hold it: Latin-1, the Unicode keysyms, and the older keysyms of the
 // other characters of cp1250.
 char32_t CharacterOfKeysym(unsigned long keysym);
+// The keysym of a character, for a key that typed one without a keysym of its own (an input
+// method's commit): Latin-1's are the characters themselves, the rest the Unicode keysyms.
+unsigned long KeysymOfCharacter(char32_t character);

@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "platform/backend/x11/x11_connection.h"
 #include "platform/backend/x11/x11_drop.h"
@@ -72,6 +73,7 @@ struct TX11Backend::Impl {
   TPoint pressRoot{};           // where the drag's button went down
   bool dragKept = false;        // nothing to hand this drag to: the program moves it
   Time lastTime = CurrentTime;  // of the user's last input, for taking selections
+  std::vector<pollfd> pollSet;  // kept between waits: a turn of the loop allocates nothing
 
   Display* Dpy() const { return connection->Dpy(); }
   TX11Window* Find(::Window window) const {
@@ -196,9 +198,15 @@ uint64_t TX11Backend::NowMs() {
   return MonotonicMs();
 }
 
-bool TX11Backend::WaitEvent(TInputEvent& event, int timeoutMs) {
+bool TX11Backend::WaitEvent(TInputEvent& event, int timeoutMs, std::span<TWaitDescriptor> others) {
   Impl& impl = *impl_;
   Display* display = impl.Dpy();
+  for (TWaitDescriptor& other : others) other.revents = 0;
+  // The connection, the wake pipe and the quit signals, then the other loops' descriptors.
+  constexpr size_t kOwn = 3;
+  std::vector<pollfd>& fds = impl.pollSet;
+  fds.resize(kOwn + others.size());
+  for (size_t i = 0; i < others.size(); ++i) fds[kOwn + i] = {others[i].fd, others[i].events, 0};
   const uint64_t deadline = NowMs() + static_cast<uint64_t>(std::max(timeoutMs, 0));
   for (;;) {
     if (!impl.pending.empty()) {
@@ -221,10 +229,11 @@ bool TX11Backend::WaitEvent(TInputEvent& event, int timeoutMs) {
     int wait = now >= deadline ? 0 : static_cast<int>(std::min<uint64_t>(deadline - now, 1u << 30));
     if (impl.heldButtons != 0) wait = std::min(wait, kDragPollMs);
     if (const int limit = impl.method->WaitLimitMs(); limit >= 0) wait = std::min(wait, limit);
-    pollfd fds[3] = {{ConnectionNumber(display), POLLIN, 0},
-                     {impl.connection->WakeDescriptor(), POLLIN, 0},
-                     {QuitSignalDescriptor(), POLLIN, 0}};
-    const int ready = poll(fds, 3, wait);
+    fds[0] = {ConnectionNumber(display), POLLIN, 0};
+    fds[1] = {impl.connection->WakeDescriptor(), POLLIN, 0};
+    fds[2] = {QuitSignalDescriptor(), POLLIN, 0};
+    for (size_t i = kOwn; i < fds.size(); ++i) fds[i].revents = 0;
+    const int ready = poll(fds.data(), static_cast<nfds_t>(fds.size()), wait);
     // A signal that came while the program was busy keeps its byte in the pipe, so the poll
     // reports it at once; there is no need to read the pipe on every pass.
     if (ready > 0 && (fds[2].revents & POLLIN) && TakeQuitSignal()) {
@@ -243,6 +252,13 @@ bool TX11Backend::WaitEvent(TInputEvent& event, int timeoutMs) {
       XEventsQueued(display, QueuedAfterReading);
       continue;
     }
+    // Another loop's work is its own: the caller serves it before waiting again.
+    bool othersReady = false;
+    for (size_t i = 0; i < others.size(); ++i) {
+      others[i].revents = fds[kOwn + i].revents;
+      othersReady = othersReady || others[i].revents != 0;
+    }
+    if (othersReady) return false;
     if (ready > 0) continue;
     if (impl.heldButtons != 0 && impl.PollDrag(event)) return true;
     if (NowMs() >= deadline) return false;

@@ -14,7 +14,7 @@ class TX11Backend : public TBackend {
 
   std::unique_ptr<TBackendWindow> CreateWindow(const TWindowParams& params) override;
   uint64_t NowMs() override;
-  bool WaitEvent(TInputEvent& event, int timeoutMs) override;
+  bool WaitEvent(TInputEvent& event, int timeoutMs, std::span<TWaitDescriptor> others) override;
   TPoint ScreenSize() override;
   TPoint ScreenOrigin() override;
   int PixelsPerInch() override;

@@ -155,6 +155,12 @@ char32_t CharacterOfKeysym(unsigned long keysym) {
   return 0;
 }
 
+unsigned long KeysymOfCharacter(char32_t character) {
+  if (character < 0x20 || character == 0x7F || (character >= 0x80 && character < 0xA0)) return 0;
+  if (character < 0x100) return character;
+  return character <= 0x10FFFF ? 0x01000000ul | character : 0;
+}
+
 TShiftState ShiftOfState(unsigned int state) {
   TShiftState shift = 0;
   if (state & ShiftMask) shift |= ssShift;
@@ -227,9 +233,13 @@ void TX11KeyInput::Translate(XKeyEvent& event, XIC context, uint32_t windowId,
     XLookupString(&event, ignored, sizeof ignored, &typed, nullptr);
   }
   if (typed == NoSymbol) typed = unshifted;
+  const std::string text = Utf8ToCp1250(utf8);
+  // Every key reaches the program with a keysym, which assistive technologies know keys by: one
+  // that came without any (a code the keyboard map lacks) is named by what it typed.
+  if (typed == NoSymbol && text.size() == 1)
+    typed = KeysymOfCharacter(Cp1250ToUnicode(static_cast<unsigned char>(text[0])));
   key.keysym = static_cast<uint32_t>(typed);
   key.keycode = static_cast<uint16_t>(event.keycode);
-  const std::string text = Utf8ToCp1250(utf8);
   // Control characters are keys, not text to type.
   const bool printable =
       !text.empty() && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7F;

@@ -1,4 +1,4 @@
-#include "platform/accessibility/at_status.h"
+#include "platform/accessibility/status/at_status.h"
 
 #include <sys/un.h>
 

@@ -1,4 +1,4 @@
-#include "platform/accessibility/bus_connection.h"
+#include "platform/accessibility/status/bus_connection.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/accessibility/at_status.h"
+#include "platform/accessibility/status/at_status.h"
 
 class TBusConnection;
 

@@ -1,4 +1,4 @@
-#include "platform/accessibility/at_status_watch.h"
+#include "platform/accessibility/status/at_status_watch.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -11,7 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "platform/accessibility/bus_connection.h"
+#include "platform/accessibility/status/bus_connection.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/accessibility/at_status.h"
+#include "platform/accessibility/status/at_status.h"
 
 // Milliseconds of the monotonic clock, which the connection's deadlines are given in.
 int64_t BusNowMs();
