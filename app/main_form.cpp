@@ -186,6 +186,7 @@ void TForm1::Timer1Timer(TObject*) {
   Timer1->SetEnabled(false);
   for (TControl* control : WorkingControls()) control->SetVisible(true);
   szuk->SetFocus();
+  StartupMilestone("controls revealed");
 }
 
 void TForm1::Timer2Timer(TObject*) {
