@@ -1,5 +1,9 @@
 #include "app/command_line.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "platform/core/printable_text.h"
 
 #ifndef ONIRKA_VERSION
@@ -27,22 +31,32 @@ std::string Complaint(const std::string& arg) {
   return "unexpected argument '" + PrintableText(arg) + "'";
 }
 
-int Answer(std::ostream& out, std::ostream& err, const std::string& text) {
-  out << text << std::flush;
-  if (out) return 0;
-  err << "onirka: cannot write to standard output\n";
+int Answer(TTextOutput& out, TTextOutput& err, const std::string& text) {
+  if (out.Write(text)) return 0;
+  err.Write("onirka: cannot write to standard output\n");
   return 1;
 }
 
 }  // namespace
 
-std::optional<int> HandleCommandLine(const std::vector<std::string>& args, std::ostream& out,
-                                     std::ostream& err) {
+bool TDescriptorOutput::Write(std::string_view text) {
+  if (!delivers_) return false;
+  while (!text.empty()) {
+    const ssize_t written = write(descriptor_, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    text.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+std::optional<int> HandleCommandLine(const std::vector<std::string>& args, TTextOutput& out,
+                                     TTextOutput& err) {
   // Every argument is checked before any is acted on, so a mistyped one is never hidden
   // behind a --help that came first.
   for (const std::string& arg : args) {
     if (arg == "-h" || arg == "--help" || arg == "--version") continue;
-    err << "onirka: " << Complaint(arg) << '\n' << kUsage << std::flush;
+    err.Write("onirka: " + Complaint(arg) + "\n" + kUsage);
     return 2;
   }
   if (args.empty()) return std::nullopt;

@@ -1,7 +1,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <iostream>
 #include <optional>
 
 #include "app/command_line.h"
@@ -26,9 +25,9 @@ int main(int argc, char** argv) {
   }
   // The help or the version written to /dev/null in place of a closed output has not been
   // delivered, and says so as it did before.
-  if ((*closed & (1u << STDOUT_FILENO)) != 0) std::cout.setstate(std::ios::badbit);
-  if (const auto status = HandleCommandLine({argv + 1, argv + argc}, std::cout, std::cerr))
-    return *status;
+  TDescriptorOutput out(STDOUT_FILENO, (*closed & (1u << STDOUT_FILENO)) == 0);
+  TDescriptorOutput err(STDERR_FILENO, true);
+  if (const auto status = HandleCommandLine({argv + 1, argv + argc}, out, err)) return *status;
   std::string error;
   std::unique_ptr<TX11Backend> backend = TX11Backend::Open(error);
   if (backend == nullptr) {
@@ -49,6 +48,9 @@ int main(int argc, char** argv) {
   // A start that fails says why in a box, which a screen reader must read too.
   Application.BeforeFirstBox([] { WatchForScreenReader(Application, 500); });
   Application.CreateForm(Form1);
+  // The form has written out the lists and the picture and read its design: the copies built into
+  // the executable are not needed again.
+  TResourceModule::ReleaseBuiltInPages();
   // A screen reader can wait for the first frame; the user looking at the window cannot.
   Application.AfterFirstFrame([] { WatchForScreenReader(Application); });
   Application.Run();

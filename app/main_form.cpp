@@ -192,6 +192,7 @@ void TForm1::Timer1Timer(TObject*) {
   szuk->SetFocus();
   // The splash's window was read as it came; its controls now come all at once.
   NotifyAccessible(this, TAccessibleEvent::Revealed);
+  StartupMilestone("controls revealed");
 }
 
 void TForm1::Timer2Timer(TObject*) {

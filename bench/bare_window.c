@@ -1,11 +1,12 @@
 /* The floor the program's figures are read against: a bare Xlib window of the program's size,
    the least any X11 program showing a picture pays. It writes the CPU milliseconds it used up to
-   its first frame to stderr.
+   its first frame and the page faults it took by then to stderr ("bare: cpu MS faults N").
      bare_window once     opens the window, puts one image in it, then idles
      bare_window repaint  also repaints and puts a 268 x 18 rectangle every 50 ms */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -45,7 +46,10 @@ int main(int argc, char** argv) {
   XFlush(display);
   struct timespec cpu;
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-  fprintf(stderr, "bare: cpu %.1f\n", cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6);
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  fprintf(stderr, "bare: cpu %.1f faults %ld\n", cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6,
+          usage.ru_minflt + usage.ru_majflt);
   long due = now_ms() + 50;
   int offset = 0;
   for (;;) {

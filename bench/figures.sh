@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The program's figures next to this machine's floors, on a virtual display of its own:
-# exec -> first frame and peak memory (floor: a bare Xlib window opened and presented once), idle
-# CPU with the marquee running (floor: a bare Xlib window repainting a 268 x 18 rectangle every
-# 50 ms), a key release on the full dictionary and one marquee tick; then where the program's own
-# start-up time goes, milestone by milestone.
+# exec -> first frame, the CPU and the page faults it took, peak memory and private memory (floor:
+# a bare Xlib window opened and presented once; peer: a window of the same shape made with FLTK,
+# where its development files are installed), idle CPU with the marquee running (floor: a bare
+# Xlib window repainting a 268 x 18 rectangle every 50 ms), a key release on the full dictionary
+# and one marquee tick; then where the program's own start-up time, faults and memory go,
+# milestone by milestone, and its resident memory mapping by mapping against the floor's.
 #   bash bench/figures.sh BUILD [startup]
 # "startup" measures the start-up alone. RUNS (default 9) sets the number of alternating runs.
 #
@@ -28,6 +30,15 @@ trap cleanup EXIT
 # shellcheck disable=SC2046
 cc -O2 -o "$work/bare_window" "$here/bare_window.c" -lX11
 cc -O2 -o "$work/first_frame" "$here/first_frame.c" -lX11 -lXdamage
+# The peer is measured only where FLTK can be built against; the rest does without it.
+peer=""
+if command -v fltk-config >/dev/null &&
+  # shellcheck disable=SC2046
+  c++ -O2 -o "$work/fltk_window" "$here/fltk_window.cpp" $(fltk-config --use-images --ldflags) \
+    2>"$work/fltk_build.log"; then
+  peer="$work/fltk_window"
+  peer_args=("$here/../resources/pictures/G2.jpg" "$here/../resources/dictionary/symbols.txt")
+fi
 
 if [ "$only" != startup ]; then
   key_release=$("$build/bench/search_bench" --benchmark_filter=FitsNothing 2>/dev/null |
@@ -58,6 +69,30 @@ percent() { awk -v d=$(($2 - $1)) 'BEGIN { printf "%.3f", d / 1e9 * 10 }'; }
 # Both serve the session started for the screen reader's bus too.
 export -f cpu_ns percent
 hwm_mb() { awk '/VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
+# What the process costs beyond the pages it shares with others (libraries, fonts, caches).
+private_mb() {
+  awk '/^Private_(Clean|Dirty):/ { s += $2 } END { printf "%.1f", s / 1024 }' \
+    "/proc/$1/smaps_rollup"
+}
+# Resident and private kB by what is mapped: the heap, anonymous memory, the shared image, the
+# executable, each library by name, fonts, locale files and fontconfig's caches.
+mappings() {
+  awk -v exe="$2" '/^[0-9a-f]+-[0-9a-f]+ / {
+      name = $6
+      if (name == "") name = "anonymous"
+      else if (name == exe) name = "the executable"
+      else if (name ~ /^\/SYSV/) name = "MIT-SHM image"
+      else if (name ~ /\.(ttf|otf|pfb)$/) name = "font files"
+      else if (name ~ /fontconfig.*cache/) name = "fontconfig caches"
+      else if (name ~ /\/locale\//) name = "locale files"
+      else if (name ~ /^\[/) gsub(/[][]/, "", name)
+      else { sub(/.*\//, "", name); sub(/\.so.*/, "", name) }
+    }
+    /^Rss:/ { rss[name] += $2 }
+    /^Private_(Clean|Dirty):/ { own[name] += $2 }
+    END { for (n in rss) if (rss[n] > 0) printf "%s\t%d\t%d\n", n, rss[n], own[n] }' \
+    "/proc/$1/smaps"
+}
 # A started program is not our child: wait for it to be gone (or left as a zombie) by polling.
 stop() {
   kill "$1" 2>/dev/null || true
@@ -74,42 +109,46 @@ start() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f x", a / b; else print "-" }'; }
 
 # Start-up: the two programs in turn, the order swapped every round.
-: >"$work/program_ms"
-: >"$work/bare_ms"
+# Start-up: the programs in turn, the order turned every round.
+for which in program bare peer; do : >"$work/${which}_ms" >"$work/${which}_cpu" >"$work/${which}_faults"; done
 : >"$work/milestones"
-: >"$work/program_cpu"
-: >"$work/bare_cpu"
+all=(program bare)
+[ -n "$peer" ] && all+=(peer)
 for i in $(seq "$runs"); do
-  order=(program bare)
-  [ $((i % 2)) = 0 ] && order=(bare program)
+  shift_by=$((i % ${#all[@]}))
+  order=("${all[@]:shift_by}" "${all[@]:0:shift_by}")
   for which in "${order[@]}"; do
-    if [ "$which" = program ]; then
-      read -r ms pid exec_us < <(start "$work/trace" "$program")
-      [ "$ms" = timeout ] && { stop "$pid"; cat "$work/trace" >&2; exit 1; }
-      echo "$ms" >>"$work/program_ms"
-    else
-      read -r ms pid exec_us < <(start "$work/bare_errors" "$work/bare_window" once)
-      [ "$ms" = timeout ] && { stop "$pid"; exit 1; }
-      echo "$ms" >>"$work/bare_ms"
-    fi
+    case $which in
+      program) read -r ms pid exec_us < <(start "$work/errors" "$program") ;;
+      bare) read -r ms pid exec_us < <(start "$work/errors" "$work/bare_window" once) ;;
+      peer) read -r ms pid exec_us < <(start "$work/errors" "$peer" "${peer_args[@]}") ;;
+    esac
+    [ "$ms" = timeout ] && { stop "$pid"; cat "$work/errors" >&2; exit 1; }
+    echo "$ms" >>"$work/${which}_ms"
     # The frame may be seen before the program has written its last milestone.
     sleep 0.3
     stop "$pid"
     if [ "$which" = program ]; then
+      # "onirka: startup NAME ABS_US +MS cpu CPU faults N peak KB"
       awk -v exec_us="$exec_us" '$2 == "startup" {
-          name = $3; for (f = 4; f <= NF - 4; ++f) name = name " " $f
-          printf "%s\t%.1f\t%s\n", name, ($(NF - 3) - exec_us) / 1000, $NF }' "$work/trace" \
-        >>"$work/milestones"
-      awk '$2 == "startup" && $3 == "first" { print $NF }' "$work/trace" >>"$work/program_cpu"
+          name = $3; for (f = 4; f <= NF - 8; ++f) name = name " " $f
+          printf "%s\t%.1f\t%s\t%s\t%.1f\n", name, ($(NF - 7) - exec_us) / 1000, $(NF - 4),
+            $(NF - 2), $NF / 1024 }' "$work/errors" >>"$work/milestones"
+      awk '$2 == "startup" && $3 == "first" && $4 == "frame" { print $(NF - 4) }' "$work/errors" \
+        >>"$work/program_cpu"
+      awk '$2 == "startup" && $3 == "first" && $4 == "frame" { print $(NF - 2) }' "$work/errors" \
+        >>"$work/program_faults"
     else
-      awk '$1 == "bare:" { print $3 }' "$work/bare_errors" >>"$work/bare_cpu"
+      awk '$1 == "bare:" || $1 == "fltk:" { print $3 }' "$work/errors" >>"$work/${which}_cpu"
+      awk '$1 == "bare:" || $1 == "fltk:" { print $5 }' "$work/errors" >>"$work/${which}_faults"
     fi
   done
 done
-ms=$(median <"$work/program_ms")
-bare_ms=$(median <"$work/bare_ms")
-cpu_ms=$(median <"$work/program_cpu")
-bare_cpu_ms=$(median <"$work/bare_cpu")
+for which in program bare peer; do
+  for figure in ms cpu faults; do
+    declare "first_${which}_${figure}=$(median <"$work/${which}_${figure}")"
+  done
+done
 
 if [ "$only" != startup ]; then
   # Peak memory once the controls are shown (the reveal comes at 3 s). Then idle CPU over the
@@ -118,11 +157,24 @@ if [ "$only" != startup ]; then
   read -r _ pid _ < <(start /dev/null "$work/bare_window" once)
   sleep 4
   bare_mb=$(hwm_mb "$pid")
+  bare_private=$(private_mb "$pid")
+  mappings "$pid" "$work/bare_window" >"$work/bare_mappings"
   stop "$pid"
+  peer_mb=-
+  peer_private=-
+  if [ -n "$peer" ]; then
+    read -r _ pid _ < <(start /dev/null "$peer" "${peer_args[@]}")
+    sleep 4
+    peer_mb=$(hwm_mb "$pid")
+    peer_private=$(private_mb "$pid")
+    stop "$pid"
+  fi
   read -r _ pid _ < <(start /dev/null "$program")
   read -r _ bare_pid _ < <(start /dev/null "$work/bare_window" repaint)
   sleep 4
   mb=$(hwm_mb "$pid")
+  private=$(private_mb "$pid")
+  mappings "$pid" "$program" >"$work/program_mappings"
   before=$(cpu_ns "$pid")
   bare_before=$(cpu_ns "$bare_pid")
   sleep 10
@@ -188,27 +240,50 @@ loop = GLib.MainLoop(); GLib.timeout_add(12000, loop.quit); loop.run()
   bus_cpu=${bus_cpu%% *}
 fi
 
-printf '\n%-38s %-14s %-30s %s\n' "Figure" "Onirka" "Floor (bare Xlib window)" "Ratio"
-printf '%-38s %-14s %-30s %s\n' "Exec to first frame (median of $runs)" "$ms ms" "$bare_ms ms" \
-  "$(ratio "$ms" "$bare_ms")"
-printf '%-38s %-14s %-30s %s\n' "CPU used up to the first frame" "$cpu_ms ms" "$bare_cpu_ms ms" \
-  "$(ratio "$cpu_ms" "$bare_cpu_ms")"
+row() { printf '%-38s %-12s %-12s %-9s %-14s %s\n' "$@"; }
+peer_or() { if [ -n "$peer" ]; then echo "$1"; else echo -; fi; }
+printf '\n'
+row "Figure" "Onirka" "Floor" "Ratio" "Peer (FLTK)" "Ratio to peer"
+row "Exec to first frame (median of $runs)" "$first_program_ms ms" "$first_bare_ms ms" \
+  "$(ratio "$first_program_ms" "$first_bare_ms")" "$(peer_or "$first_peer_ms ms")" "$(ratio "$first_program_ms" "$(peer_or "$first_peer_ms")")"
+row "CPU used up to the first frame" "$first_program_cpu ms" "$first_bare_cpu ms" \
+  "$(ratio "$first_program_cpu" "$first_bare_cpu")" "$(peer_or "$first_peer_cpu ms")" "$(ratio "$first_program_cpu" "$(peer_or "$first_peer_cpu")")"
+row "Page faults up to the first frame" "$first_program_faults" "$first_bare_faults" \
+  "$(ratio "$first_program_faults" "$first_bare_faults")" "$(peer_or "$first_peer_faults")" "$(ratio "$first_program_faults" "$(peer_or "$first_peer_faults")")"
 if [ "$only" != startup ]; then
-  printf '%-38s %-14s %-30s %s\n' "Peak memory (VmHWM)" "$mb MB" "$bare_mb MB" \
-    "$(ratio "$mb" "$bare_mb")"
-  printf '%-38s %-14s %-30s %s\n' "Idle CPU with the marquee (10 s)" "$cpu %" \
-    "$bare_cpu % (268 x 18 / 50 ms)" "$(ratio "$cpu" "$bare_cpu")"
-  printf '%-38s %-14s %-30s %s\n' "... with the accessibility bus" "$bus_cpu %" \
-    "$bare_cpu % (268 x 18 / 50 ms)" "$(ratio "$bus_cpu" "$bare_cpu")"
-  printf '%-38s %-14s %-30s %s\n' "CPU a typed letter, screen reader on" "${typing_cpu:--}" "-" "-"
-  printf '%-38s %-14s %-30s %s\n' "Key release, text that fits nothing" "$key_release" "-" "-"
-  printf '%-38s %-14s %-30s %s\n' "One marquee tick" "$tick" "-" "-"
+  row "Peak memory (VmHWM)" "$mb MB" "$bare_mb MB" "$(ratio "$mb" "$bare_mb")" \
+    "$(peer_or "$peer_mb MB")" "$(ratio "$mb" "$(peer_or "$peer_mb")")"
+  row "Private memory (smaps_rollup)" "$private MB" "$bare_private MB" \
+    "$(ratio "$private" "$bare_private")" "$(peer_or "$peer_private MB")" "$(ratio "$private" "$(peer_or "$peer_private")")"
+  row "Idle CPU with the marquee (10 s)" "$cpu %" "$bare_cpu %" "$(ratio "$cpu" "$bare_cpu")" \
+    "-" "(floor: 268 x 18 / 50 ms)"
+  row "... with the accessibility bus" "$bus_cpu %" "$bare_cpu %" "$(ratio "$bus_cpu" "$bare_cpu")" "-" "-"
+  row "CPU a typed letter, screen reader on" "${typing_cpu:--}" "-" "-" "-" "-"
+  row "Key release, text that fits nothing" "$key_release" "-" "-" "-" "-"
+  row "One marquee tick" "$tick" "-" "-" "-" "-"
 fi
-printf '\nOnirka start-up milestones, medians of %s runs:\n' "$runs"
-printf '  %-26s %14s %14s\n' "" "ms after exec" "CPU ms used"
+printf '\nOnirka start-up milestones, medians of %s runs (the floor: %s ms, %s CPU ms, %s faults):\n' \
+  "$runs" "$first_bare_ms" "$first_bare_cpu" "$first_bare_faults"
+printf '  %-26s %14s %12s %12s %12s\n' "" "ms after exec" "CPU ms used" "page faults" "peak MB"
 awk -F '\t' '!($1 in seen) { seen[$1] = 1; print $1 }' "$work/milestones" | while IFS= read -r name; do
-  wall=$(awk -F '\t' -v n="$name" '$1 == n { print $2 }' "$work/milestones" | median)
-  cpu=$(awk -F '\t' -v n="$name" '$1 == n { print $3 }' "$work/milestones" | median)
-  printf '  %-26s %14s %14s\n' "$name" "$wall" "$cpu"
+  figures=()
+  for column in 2 3 4 5; do
+    figures+=("$(awk -F '\t' -v n="$name" -v c="$column" '$1 == n { print $c }' "$work/milestones" | median)")
+  done
+  printf '  %-26s %14s %12s %12s %12s\n' "$name" "${figures[@]}"
 done
-printf '  %-26s %14s\n' "first frame on screen" "$ms"
+printf '  %-26s %14s\n' "first frame on screen" "$first_program_ms"
+
+if [ "$only" != startup ]; then
+  # Where the resident memory is, against the floor's: what the program has and the floor has
+  # not is what its peak is made of.
+  printf '\nResident memory after the reveal, kB (private kB in brackets), largest first:\n'
+  printf '  %-26s %18s %18s %10s\n' "mapping" "Onirka" "floor" "more"
+  awk -F '\t' 'FNR == NR { brss[$1] = $2; bown[$1] = $3; next }
+    { printf "%s\t%d\t%d\t%d\t%d\n", $1, $2, $3, brss[$1], bown[$1]; seen[$1] = 1 }
+    END { for (n in brss) if (!(n in seen)) printf "%s\t0\t0\t%d\t%d\n", n, brss[n], bown[n] }' \
+    "$work/bare_mappings" "$work/program_mappings" | sort -t "$(printf '\t')" -k2,2nr |
+    awk -F '\t' '{ printf "  %-26s %9d (%6d) %9d (%6d) %+10d\n", $1, $2, $3, $4, $5, $2 - $4
+        t2 += $2; t3 += $3; t4 += $4; t5 += $5 }
+      END { printf "  %-26s %9d (%6d) %9d (%6d) %+10d\n", "all", t2, t3, t4, t5, t2 - t4 }'
+fi

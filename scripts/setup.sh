@@ -33,8 +33,9 @@ test_packages=(
   orca
   # The clang build, the fuzzers' libFuzzer, the format check.
   clang libclang-rt-dev clang-format
-  # The benchmarks' first-frame probe, the long run under memcheck.
-  libxdamage-dev valgrind
+  # The benchmarks' first-frame probe and their peer toolkit's window, the long run under
+  # memcheck.
+  libxdamage-dev libfltk1.3-dev valgrind
   # The package check: its validators, lintian and the tools they call.
   desktop-file-utils appstream dpkg-dev file lintian man-db
   # tools/: the icons' PNG writer (the pictures use libjpeg, already in the build part).

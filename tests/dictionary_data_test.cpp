@@ -10,6 +10,7 @@
 
 #include "dictionary/dictionary.h"
 #include "platform/core/cp1250.h"
+#include "platform/core/resources.h"
 #include "platform/core/string_list.h"
 #include "tests/test_support.h"
 
@@ -186,4 +187,25 @@ TEST(ShippedDictionary, SearchRuleFindsTheExpectedEntries) {
   EXPECT_EQ(first("ARIA"), "AKT NOTARIALNY");
   EXPECT_EQ(first("KOT"), "KOT");
   EXPECT_NE(std::find(symbols.begin(), symbols.end(), "ARIA"), symbols.end());
+}
+
+// Released from memory once start-up is done with them, the built-in resources still read as the
+// files they were built from, and a start after that (the lists loaded afresh) finds them whole.
+TEST(ShippedDictionary, BuiltInResourcesReadTheSameAfterTheirPagesAreReleased) {
+  const TResourceEntry* symbols = TResourceModule::Current().Find("IN", "TEXT");
+  const TResourceEntry* meanings = TResourceModule::Current().Find("OP", "TEXT");
+  ASSERT_NE(symbols, nullptr);
+  ASSERT_NE(meanings, nullptr);
+  const auto bytes = [](const TResourceEntry* entry) {
+    return std::string(reinterpret_cast<const char*>(entry->data), entry->size);
+  };
+  ASSERT_EQ(bytes(meanings), Shipped().meaningBytes);
+  TResourceModule::ReleaseBuiltInPages();
+  EXPECT_EQ(bytes(symbols), Shipped().symbolBytes);
+  EXPECT_EQ(bytes(meanings), Shipped().meaningBytes);
+  TResourceModule::ReleaseBuiltInPages();
+  TStringList list;
+  TResourceStream stream(TResourceModule::Current(), "OP", "TEXT");
+  list.LoadFromStream(stream);
+  EXPECT_EQ(list.Count(), kLines);
 }

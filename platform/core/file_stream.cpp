@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -189,6 +190,31 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
   const int64_t done = WriteAt(fd_, buffer, count, position_);
   position_ += done;
   return done;
+}
+
+// The file stays locked for reading while it is mapped, so another instance that keeps to the
+// sharing rules cannot shorten it under the mapping; only the file's owner could, who can as well
+// end the program.
+void TFileStream::ReadWhole(const std::function<void(std::string_view)>& use) {
+  const int64_t size = Size();
+  if (mode_ != fmOpenRead || size <= position_ || position_ < 0) {
+    TStream::ReadWhole(use);
+    return;
+  }
+  const auto length = static_cast<size_t>(size);
+  void* mapped = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd_, 0);
+  if (mapped == MAP_FAILED) {
+    TStream::ReadWhole(use);
+    return;
+  }
+  const int64_t start = position_;
+  position_ = size;
+  struct TUnmap {
+    void* at;
+    size_t length;
+    ~TUnmap() { munmap(at, length); }
+  } unmap{mapped, length};
+  use({static_cast<const char*>(mapped) + start, static_cast<size_t>(size - start)});
 }
 
 int64_t TFileStream::Size() const {

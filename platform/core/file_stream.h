@@ -21,6 +21,8 @@ class TFileStream : public TStream {
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Size() const override;
+  // A file opened for reading is mapped, not copied.
+  void ReadWhole(const std::function<void(std::string_view)>& use) override;
 
  private:
   int fd_ = -1;

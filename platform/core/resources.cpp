@@ -1,6 +1,11 @@
 #include "platform/core/resources.h"
 
 #include <strings.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
 
 #include "platform/core/exceptions.h"
 
@@ -28,6 +33,24 @@ const TResourceModule& TResourceModule::Current() {
 
 void TResourceModule::SetBuiltIn(std::span<const TResourceEntry> entries) {
   builtInModule = TResourceModule(entries);
+}
+
+// Only the executable's own table is released: its bytes lie in the file's read-only mapping.
+// Released anonymous memory would read back as zeros, so a table a test made is left alone.
+void TResourceModule::ReleaseBuiltInPages() {
+  uintptr_t first = UINTPTR_MAX;
+  uintptr_t last = 0;
+  for (const TResourceEntry& entry : builtInModule.entries_) {
+    const auto start = reinterpret_cast<uintptr_t>(entry.data);
+    first = std::min(first, start);
+    last = std::max(last, start + entry.size);
+  }
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  // Whole pages only: the pages at either end may hold the program's other constants.
+  first = (first + page - 1) & ~(page - 1);
+  last &= ~(page - 1);
+  if (last <= first) return;
+  madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 void TResourceModule::SetCurrent(const TResourceModule* module) {

@@ -28,6 +28,9 @@ class TResourceModule {
   static void SetCurrent(const TResourceModule* module);
   // The generated resource source hands the executable's table over before main runs.
   static void SetBuiltIn(std::span<const TResourceEntry> entries);
+  // Once start-up has taken what it needs of them, the built-in resources' pages leave the
+  // process's memory; they are the executable file's, so a later read brings them back unchanged.
+  static void ReleaseBuiltInPages();
 
  private:
   std::span<const TResourceEntry> entries_;

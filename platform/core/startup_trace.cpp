@@ -1,5 +1,6 @@
 #include "platform/core/startup_trace.h"
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <cstdio>
@@ -36,6 +37,11 @@ void StartupMilestone(const char* name) {
   if (!trace.enabled || !trace.seen.insert(name).second) return;
   const double now = ClockUs(CLOCK_MONOTONIC);
   const double cpu = ClockUs(CLOCK_PROCESS_CPUTIME_ID);
-  std::fprintf(stderr, "onirka: startup %s %.0f +%.1f cpu %.1f\n", name, now,
-               (now - trace.start) / 1e3, cpu / 1e3);
+  // Every page first touched is a fault, and on a virtual machine a fault costs microseconds: the
+  // count says where start-up time goes that no function's own work shows.
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::fprintf(stderr, "onirka: startup %s %.0f +%.1f cpu %.1f faults %ld peak %ld\n", name, now,
+               (now - trace.start) / 1e3, cpu / 1e3, usage.ru_minflt + usage.ru_majflt,
+               usage.ru_maxrss);
 }

@@ -36,6 +36,17 @@ std::string TStream::ReadAll() {
   return bytes;
 }
 
+void TStream::ReadWhole(const std::function<void(std::string_view)>& use) {
+  const std::string bytes = ReadAll();
+  use(bytes);
+}
+
+void TCustomMemoryStream::ReadWhole(const std::function<void(std::string_view)>& use) {
+  const int64_t start = std::clamp<int64_t>(position_, 0, size_);
+  position_ = std::max(position_, size_);
+  use({static_cast<const char*>(data_) + start, static_cast<size_t>(size_ - start)});
+}
+
 int64_t TCustomMemoryStream::Read(void* buffer, int64_t count) {
   const int64_t n = std::clamp<int64_t>(size_ - position_, 0, count);
   if (n > 0)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A byte stream with the platform's read/write/copy contract: the *Buffer forms fail with
@@ -22,6 +24,10 @@ class TStream {
   int64_t CopyFrom(TStream& source, int64_t count);
   // The rest of the stream, from the current position.
   std::string ReadAll();
+  // The same bytes, shown to `use` where they lie when the stream can (memory, a mapped file)
+  // rather than copied first: a copy of a large text is a page fault for every page of it. The
+  // stream ends at its end, as after ReadAll.
+  virtual void ReadWhole(const std::function<void(std::string_view)>& use);
 
  protected:
   int64_t position_ = 0;
@@ -35,6 +41,7 @@ class TCustomMemoryStream : public TStream {
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Size() const override { return size_; }
   const void* Memory() const { return data_; }
+  void ReadWhole(const std::function<void(std::string_view)>& use) override;
   void SaveToFile(const std::string& path);
 
  protected:

@@ -34,7 +34,7 @@ std::string TStringList::Text() const {
 }
 
 void TStringList::LoadFromStream(TStream& stream) {
-  SetText(stream.ReadAll());
+  stream.ReadWhole([this](std::string_view text) { SetText(text); });
 }
 
 void TStringList::LoadFromFile(const std::string& path) {

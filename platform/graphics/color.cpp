@@ -1,8 +1,6 @@
 #include "platform/graphics/color.h"
 
 #include <array>
-#include <cstdio>
-#include <ostream>
 
 namespace {
 // The classic desktop scheme the program was drawn against.
@@ -19,10 +17,4 @@ TColor ColorToRGB(TColor color) {
   if ((value & 0x80000000u) == 0) return TColor{value & 0x00FFFFFF};
   const uint32_t index = value & 0xFF;
   return TColor{index < kSystemColors.size() ? kSystemColors[index] : 0};
-}
-
-std::ostream& operator<<(std::ostream& out, TColor color) {
-  char text[11];
-  std::snprintf(text, sizeof text, "0x%08X", ColorValue(color));
-  return out << text;
 }

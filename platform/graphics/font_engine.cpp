@@ -6,7 +6,10 @@
 #include FT_SIZES_H
 #include FT_SYNTHESIS_H
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cmath>
@@ -83,17 +86,57 @@ FaceFile Match(const std::string& family, bool bold) {
   return result;
 }
 
-// One face object for each font file, shared by every size drawn from it: each face object maps
-// the whole file of its own.
+// FreeType reads the font through these rather than mapping the file: every page it touches in a
+// mapping brings sixteen of its neighbours into the process's memory, most of a font of which a
+// window draws a hundred glyphs. Read, it keeps the tables it needs and no more.
+unsigned long ReadFontFile(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                           unsigned long count) {
+  // A count of 0 asks whether the place can be sought: 0 for yes.
+  if (count == 0) return offset > stream->size ? 1 : 0;
+  const auto descriptor = static_cast<int>(stream->descriptor.value);
+  unsigned long done = 0;
+  while (done < count) {
+    const ssize_t n =
+        pread(descriptor, buffer + done, count - done, static_cast<off_t>(offset + done));
+    if (n <= 0) break;
+    done += static_cast<unsigned long>(n);
+  }
+  return done;
+}
+
+void CloseFontFile(FT_Stream stream) {
+  close(static_cast<int>(stream->descriptor.value));
+  delete stream;
+}
+
+FT_Face OpenFace(const std::string& file, int index) {
+  const int descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return nullptr;
+  struct stat st {};
+  if (fstat(descriptor, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+    close(descriptor);
+    return nullptr;
+  }
+  auto* stream = new FT_StreamRec{};
+  stream->size = static_cast<unsigned long>(st.st_size);
+  stream->descriptor.value = descriptor;
+  stream->read = ReadFontFile;
+  stream->close = CloseFontFile;
+  FT_Open_Args args{};
+  args.flags = FT_OPEN_STREAM;
+  args.stream = stream;
+  FT_Face face = nullptr;
+  // FreeType closes the stream itself, also when the face cannot be opened.
+  if (FT_Open_Face(Library(), &args, index, &face) != 0) return nullptr;
+  return face;
+}
+
+// One face object for each font file, shared by every size drawn from it.
 FT_Face SharedFace(const std::string& file, int index) {
   static std::map<std::pair<std::string, int>, FT_Face> opened;
   const auto key = std::make_pair(file, index);
   auto it = opened.find(key);
-  if (it == opened.end()) {
-    FT_Face face = nullptr;
-    if (FT_New_Face(Library(), file.c_str(), index, &face) != 0) face = nullptr;
-    it = opened.emplace(key, face).first;
-  }
+  if (it == opened.end()) it = opened.emplace(key, OpenFace(file, index)).first;
   return it->second;
 }
 

@@ -83,6 +83,7 @@ void TApplication::MakeFacesReady() {
       HandleException(std::current_exception());
     }
   }
+  StartupMilestone("text measured");
 }
 
 void TApplication::Finalize() {

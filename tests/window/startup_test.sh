@@ -32,8 +32,8 @@ stop_program
 ONIRKA_STARTUP_TRACE=1 start_program
 sleep 0.5
 stop_program
-milestones=$(awk '$2 == "startup" { name = $3; for (f = 4; f <= NF - 4; ++f) name = name " " $f
-  print name "\t" $(NF - 3) }' "$WORK/stderr")
+milestones=$(awk '$2 == "startup" { name = $3; for (f = 4; f <= NF - 8; ++f) name = name " " $f
+  print name "\t" $(NF - 7) }' "$WORK/stderr")
 [ "$(cut -f1 <<<"$milestones" | sort | uniq -d)" = "" ] || fail "a milestone twice: $milestones"
 cut -f2 <<<"$milestones" | sort -c -n || fail "milestones out of time order: $milestones"
 # The place of a milestone in the order they came.

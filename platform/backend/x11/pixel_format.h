@@ -16,6 +16,8 @@ class TPixelFormat {
 
   int BitsPerPixel() const { return bitsPerPixel_; }
   bool Valid() const { return valid_; }
+  // 0x00RRGGBB in 32 bits: the back buffer's own layout, which needs no conversion.
+  bool Plain32() const { return plain32_; }
   // One pixel in this format.
   uint32_t Convert(uint32_t rgb) const;
   // Writes `rect` of the buffer (clipped to it) into image rows of `bytesPerLine` bytes, laid

@@ -21,6 +21,7 @@
 #include "platform/core/cp1250.h"
 #include "platform/core/monotonic_clock.h"
 #include "platform/core/quit_signals.h"
+#include "platform/core/startup_trace.h"
 
 namespace {
 
@@ -112,6 +113,7 @@ void TX11Backend::Impl::OpenInputAfterFirstFrame() {
   for (const auto& [handle, window] : windows) presented = presented || window->Presented();
   if (!presented) return;
   method->Start();
+  StartupMilestone("input method opened");
   // Held keys repeat as presses alone, without a release between them.
   Bool supported = False;
   XkbSetDetectableAutoRepeat(Dpy(), True, &supported);

@@ -20,6 +20,10 @@ TX11Presenter::TX11Presenter(TX11Connection& connection, ::Window window)
 
 TX11Presenter::~TX11Presenter() {
   Release();
+  if (direct_ != nullptr) {
+    direct_->data = nullptr;
+    XDestroyImage(direct_);
+  }
   if (gc_ != nullptr) XFreeGC(connection_.Dpy(), gc_);
 }
 
@@ -109,8 +113,49 @@ void TX11Presenter::WaitUntilRead() {
   busy_ = false;
 }
 
+// A second window-sized image would cost as much memory again, and a page fault for each of its
+// pages before the first frame: where the buffer's pixels are the visual's, the buffer is sent as
+// it is. The unused top byte of each pixel is outside the window's 24 planes, which the server
+// leaves alone. Xlib has the pixels out of the buffer before XPutImage returns, so the next paint
+// never races the server, as it would in a shared image.
+bool TX11Presenter::Direct() const {
+  return connection_.Format().Plain32() && connection_.Depth() == 24;
+}
+
+void TX11Presenter::PresentDirect(const TBitmap& buffer, const std::vector<TRect>& rects) {
+  Display* display = connection_.Dpy();
+  if (direct_ == nullptr || direct_->width != buffer.Width() ||
+      direct_->height != buffer.Height()) {
+    if (direct_ != nullptr) {
+      direct_->data = nullptr;
+      XDestroyImage(direct_);
+    }
+    direct_ = XCreateImage(display, connection_.VisualOf(), connection_.Depth(), ZPixmap, 0,
+                           nullptr, static_cast<unsigned>(buffer.Width()),
+                           static_cast<unsigned>(buffer.Height()), 32, buffer.Width() * 4);
+    if (direct_ == nullptr) return;
+    direct_->byte_order = LSBFirst;
+  }
+  // The buffer may have moved since the last frame.
+  direct_->data = reinterpret_cast<char*>(const_cast<TPixel*>(buffer.Pixels()));
+  const TRect whole{0, 0, buffer.Width(), buffer.Height()};
+  bool sent = false;
+  for (const TRect& wanted : rects) {
+    const TRect r = wanted.Intersect(whole);
+    if (r.IsEmpty()) continue;
+    XPutImage(display, window_, gc_, direct_, r.Left, r.Top, r.Left, r.Top,
+              static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()));
+    sent = true;
+  }
+  if (sent) XFlush(display);
+}
+
 void TX11Presenter::Present(const TBitmap& buffer, const std::vector<TRect>& rects) {
   if (buffer.Width() <= 0 || buffer.Height() <= 0) return;
+  if (Direct()) {
+    PresentDirect(buffer, rects);
+    return;
+  }
   if (!Prepare(buffer.Width(), buffer.Height())) return;
   WaitUntilRead();
   const TRect whole{0, 0, buffer.Width(), buffer.Height()};
