@@ -96,17 +96,17 @@ class TRecorder : public TAccessibleListener {
  public:
   TRecorder() { AddAccessibleListener(this); }
   ~TRecorder() override { RemoveAccessibleListener(this); }
-  void AccessibleChanged(TControl* control, TAccessibleEvent event) override {
-    events.emplace_back(control, event);
+  void AccessibleChanged(TAccessible* object, TAccessibleEvent event) override {
+    events.emplace_back(object, event);
   }
-  void AccessibleDestroyed(TControl*) override {}
-  bool Saw(TControl* control, TAccessibleEvent event) const {
+  void AccessibleDestroyed(TAccessible*) override {}
+  bool Saw(TAccessible* control, TAccessibleEvent event) const {
     for (const auto& e : events) {
       if (e.first == control && e.second == event) return true;
     }
     return false;
   }
-  std::vector<std::pair<TControl*, TAccessibleEvent>> events;
+  std::vector<std::pair<TAccessible*, TAccessibleEvent>> events;
 };
 
 TEST_F(Accessibility, TypingReportsTheFieldTheSelectionAndTheDescription) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/cp1250.h"
+
 namespace {
 std::vector<TAccessibleListener*>& Listeners() {
   static std::vector<TAccessibleListener*> listeners;
@@ -21,10 +23,10 @@ bool AccessibleListening() {
   return !Listeners().empty();
 }
 
-void NotifyAccessible(TControl* control, TAccessibleEvent event) {
+void NotifyAccessible(TAccessible* object, TAccessibleEvent event) {
   if (Listeners().empty()) return;
   const std::vector<TAccessibleListener*> listeners = Listeners();
-  for (TAccessibleListener* listener : listeners) listener->AccessibleChanged(control, event);
+  for (TAccessibleListener* listener : listeners) listener->AccessibleChanged(object, event);
 }
 
 bool NotifyAccessibleKey(const TAccessibleKey& key) {
@@ -35,7 +37,7 @@ bool NotifyAccessibleKey(const TAccessibleKey& key) {
   return consumed;
 }
 
-void NotifyAccessibleBox(TMessageBox* box, bool shown) {
+void NotifyAccessibleBox(TAccessible* box, bool shown) {
   if (Listeners().empty()) return;
   const std::vector<TAccessibleListener*> listeners = Listeners();
   for (TAccessibleListener* listener : listeners) listener->AccessibleBox(box, shown);
@@ -47,10 +49,10 @@ void NotifyAccessibleAnnouncement(const std::string& text) {
   for (TAccessibleListener* listener : listeners) listener->AccessibleAnnouncement(text);
 }
 
-void NotifyAccessibleDestroyed(TControl* control) {
+void NotifyAccessibleDestroyed(TAccessible* object) {
   if (Listeners().empty()) return;
   const std::vector<TAccessibleListener*> listeners = Listeners();
-  for (TAccessibleListener* listener : listeners) listener->AccessibleDestroyed(control);
+  for (TAccessibleListener* listener : listeners) listener->AccessibleDestroyed(object);
 }
 
 const TAccessibleNode* TAccessibleNode::Find(TAccessibleRole wanted,
@@ -86,6 +88,30 @@ const char* AccessibleRoleName(TAccessibleRole role) {
       return "menu item";
     case TAccessibleRole::Separator:
       return "separator";
+    case TAccessibleRole::Alert:
+      return "alert";
   }
   return "unknown";
+}
+
+TAccessibleNode DescribeAccessible(const TAccessible& top, int items) {
+  TAccessibleNode node;
+  node.role = top.AccessibleRole();
+  node.name = Cp1250ToUtf8(top.AccessibleName());
+  node.text = Cp1250ToUtf8(top.AccessibleText());
+  node.states = top.AccessibleStates();
+  node.extents = top.AccessibleExtents();
+  for (const TAccessible* child : top.AccessibleChildren())
+    node.children.push_back(DescribeAccessible(*child, items));
+  const int count = top.AccessibleItemCount();
+  const int taken = items < 0 ? count : std::min(count, items);
+  for (int i = 0; i < taken; ++i) {
+    TAccessibleNode item;
+    item.role = top.AccessibleItemRole(i);
+    item.name = Cp1250ToUtf8(top.AccessibleItem(i));
+    item.states = top.AccessibleItemStates(i);
+    item.extents = top.AccessibleItemExtents(i);
+    node.children.push_back(std::move(item));
+  }
+  return node;
 }

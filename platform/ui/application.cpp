@@ -277,12 +277,17 @@ void TApplication::ShowException(const std::string& message) {
     task();
   }
   auto& boxes = boxes_;
+  // The new box covers the one that had the keyboard, which has it back once this one closes.
+  if (!boxes.empty()) boxes.back()->SetOnTop(false);
   boxes.push_back(&box);
+  box.SetOnTop(true);
   accessibility_.TouchedAll();
   if (!box.Done()) NotifyAccessibleBox(&box, true);
   // The box's own loop: timers keep ticking and windows keep painting while it is open.
   while (!box.Done() && !terminated_) HandleMessage(INT_MAX);
   accessibility_.TouchedAll();
+  box.SetOnTop(false);
+  if (boxes.size() > 1) boxes[boxes.size() - 2]->SetOnTop(true);
   NotifyAccessibleBox(&box, false);
   boxes.pop_back();
   if (mainForm_ != nullptr && mainForm_->Window() != nullptr && !minimized_) {
