@@ -90,6 +90,8 @@ const char* AccessibleRoleName(TAccessibleRole role) {
       return "separator";
     case TAccessibleRole::Alert:
       return "alert";
+    case TAccessibleRole::Application:
+      return "application";
   }
   return "unknown";
 }

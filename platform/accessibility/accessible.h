@@ -25,7 +25,8 @@ enum class TAccessibleRole {
   PopupMenu,
   MenuItem,
   Separator,
-  Alert,  // a message box, a window of its own over the forms
+  Alert,        // a message box, a window of its own over the forms
+  Application,  // the top of the tree: the windows are its children
 };
 
 enum TAccessibleState : uint32_t {

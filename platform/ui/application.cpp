@@ -288,11 +288,21 @@ void TApplication::ShowException(const std::string& message) {
   accessibility_.TouchedAll();
   box.SetOnTop(false);
   if (boxes.size() > 1) boxes[boxes.size() - 2]->SetOnTop(true);
-  NotifyAccessibleBox(&box, false);
+  // Closing, it is no longer among the application's windows.
   boxes.pop_back();
+  NotifyAccessibleBox(&box, false);
   if (mainForm_ != nullptr && mainForm_->Window() != nullptr && !minimized_) {
     mainForm_->Window()->Raise();
   }
+}
+
+std::vector<TAccessible*> TApplication::AccessibleChildren() const {
+  std::vector<TAccessible*> children;
+  if (mainForm_ != nullptr) children.push_back(mainForm_);
+  for (TMessageBox* box : boxes_) {
+    if (!box->Done()) children.push_back(box);
+  }
+  return children;
 }
 
 void TApplication::RegisterTimer(TTimer* timer) {

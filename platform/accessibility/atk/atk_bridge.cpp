@@ -18,8 +18,6 @@
 #include "platform/accessibility/atk/onirka_accessible.h"
 #include "platform/core/cp1250.h"
 #include "platform/ui/application.h"
-#include "platform/ui/form.h"
-#include "platform/ui/message_box.h"
 
 namespace {
 
@@ -57,6 +55,8 @@ class TAtkBridge : public TAccessibleListener, public TAtkObjectHost {
 
  private:
   AtkObject* NewObject(GType type, TAccessible* accessible, int item, AtkRole role);
+  // The application's main window, the first of its children that is no box.
+  TAccessible* MainWindow() const;
   // Where the focus is in a window that has the keyboard.
   void TellFocused(TAccessible* window);
   void EmitStates(TKnown& known, uint32_t now);
@@ -109,6 +109,8 @@ AtkRole RoleOf(TAccessibleRole role) {
       return ATK_ROLE_SEPARATOR;
     case TAccessibleRole::Alert:
       return ATK_ROLE_ALERT;
+    case TAccessibleRole::Application:
+      return ATK_ROLE_APPLICATION;
     case TAccessibleRole::None:
       break;
   }
@@ -131,7 +133,10 @@ TAtkBridge::~TAtkBridge() {
     g_object_unref(known.object);
   }
   SetAtkUtilRoot(nullptr);
-  if (root_ != nullptr) g_object_unref(root_);
+  if (root_ != nullptr) {
+    Self(root_)->accessible = nullptr;
+    g_object_unref(root_);
+  }
 }
 
 AtkObject* TAtkBridge::NewObject(GType type, TAccessible* accessible, int item, AtkRole role) {
@@ -148,18 +153,26 @@ AtkObject* TAtkBridge::NewObject(GType type, TAccessible* accessible, int item, 
 // came (a failed start's, while the bus was still being asked) is told of as it would have been
 // when it showed: it is still on the screen, and says why.
 void TAtkBridge::Attach() {
-  if (TForm* form = application_.MainForm()) {
+  for (TAccessible* window : application_.AccessibleChildren()) {
+    if (window->AccessibleRole() == TAccessibleRole::Alert) {
+      AddBox(window);
+      continue;
+    }
     std::function<void(TAccessible*)> walk = [&](TAccessible* accessible) {
       ObjectFor(accessible);
       for (TAccessible* child : accessible->AccessibleChildren()) walk(child);
     };
-    walk(form);
+    walk(window);
   }
   AddAccessibleListener(this);
   application_.AddLoopSource(&loop_);
-  for (TMessageBox* box : application_.OpenBoxes()) {
-    if (!box->Done()) AddBox(box);
+}
+
+TAccessible* TAtkBridge::MainWindow() const {
+  for (TAccessible* window : application_.AccessibleChildren()) {
+    if (window->AccessibleRole() != TAccessibleRole::Alert) return window;
   }
+  return nullptr;
 }
 
 // The bus bridge sends nothing until it knows of a screen reader, which it learns a few turns of
@@ -170,7 +183,7 @@ void TAtkBridge::TellWhatShows() {
     EmitBoxShown(boxes_.back());
     return;
   }
-  TAccessible* form = application_.MainForm();
+  TAccessible* form = MainWindow();
   if (form == nullptr || !(form->AccessibleStates() & asActive)) return;
   AtkObject* frame = ObjectFor(form);
   g_signal_emit_by_name(frame, "activate");
@@ -186,8 +199,8 @@ void TAtkBridge::TellFocused(TAccessible* window) {
 }
 
 bool TAtkBridge::Start(bool bus) {
-  root_ = NewObject(onirka_accessible_get_type(), nullptr, -1, ATK_ROLE_APPLICATION);
-  atk_object_set_name(root_, "onirka");
+  root_ = NewObject(onirka_accessible_get_type(), &application_, -1, ATK_ROLE_APPLICATION);
+  atk_object_set_name(root_, Cp1250ToUtf8(application_.AccessibleName()).c_str());
   SetAtkUtilRoot(root_);
   SetAtkObjectHost(this);
   // Told once the bridge's hooks are all in place: on the loop's next turn.
@@ -280,11 +293,6 @@ AtkObject* TAtkBridge::ItemFor(TAccessible* list, int index) {
 std::vector<AtkObject*> TAtkBridge::Children(AtkObject* object) {
   std::vector<AtkObject*> children;
   OnirkaAccessible* self = Self(object);
-  if (object == root_) {
-    if (TForm* form = application_.MainForm()) children.push_back(ObjectFor(form));
-    for (TAccessible* box : boxes_) children.push_back(ObjectFor(box));
-    return children;
-  }
   if (self->accessible == nullptr || self->item >= 0) return children;
   // A list's items are not among them: they are counted and made one at a time, as asked for.
   for (TAccessible* child : self->accessible->AccessibleChildren())
@@ -492,7 +500,7 @@ void TAtkBridge::AccessibleAnnouncement(const std::string& cp1250) {
   const std::string utf8 = Cp1250ToUtf8(cp1250);
   const char* text = utf8.c_str();
   if (*text == '\0') return;
-  TAccessible* form = application_.MainForm();
+  TAccessible* form = MainWindow();
   TAccessible* focused = form != nullptr ? form->AccessibleFocused() : nullptr;
   AtkObject* from = focused != nullptr ? ObjectFor(focused) : nullptr;
   if (from == nullptr) return;
