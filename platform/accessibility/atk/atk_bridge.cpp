@@ -263,6 +263,9 @@ AtkObject* TAtkBridge::ObjectFor(TAccessible* accessible) {
   }
   AtkObject* object = NewObject(type, accessible, -1, RoleOf(role));
   atk_object_set_name(object, Cp1250ToUtf8(accessible->AccessibleName()).c_str());
+  // Left unset where there is none: the first announcement is told as a new description.
+  if (const std::string description = accessible->AccessibleDescription(); !description.empty())
+    atk_object_set_description(object, Cp1250ToUtf8(description).c_str());
   TAccessible* parent = accessible->AccessibleParent();
   atk_object_set_parent(object, parent != nullptr ? ObjectFor(parent) : root_);
   TKnown& known = known_[accessible];
