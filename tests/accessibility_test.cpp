@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/accessibility/accessible.h"
+#include "platform/accessibility/accessible_listener.h"
 #include "platform/ui/accessible_tree.h"
 #include "platform/ui/application.h"
 #include "platform/ui/label.h"

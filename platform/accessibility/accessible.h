@@ -8,8 +8,9 @@
 #include "platform/core/geometry.h"
 
 // What assistive technology (a screen reader) is told about the window, in words of its own:
-// roles, states, events, keys, the objects it reads and the listeners that pass them on (the
-// desktop's accessibility bus, or a test). It knows nothing of any bus, nor of the controls:
+// roles, states, events, keys and the objects it reads (the listeners that pass them on, to the
+// desktop's accessibility bus or a test, are accessible_listener.h's). It knows nothing of any
+// bus, nor of the controls:
 // the user interface's controls and boxes are the objects (platform/ui/accessible_tree.h walks
 // them).
 
@@ -136,32 +137,6 @@ class TAccessible {
   ~TAccessible() = default;
 };
 
-class TAccessibleListener {
- public:
-  virtual ~TAccessibleListener() = default;
-  virtual void AccessibleChanged(TAccessible* object, TAccessibleEvent event) = 0;
-  // The object is going away: forget it.
-  virtual void AccessibleDestroyed(TAccessible* object) = 0;
-  // A key, before any window sees it; true stops it there.
-  virtual bool AccessibleKey(const TAccessibleKey&) { return false; }
-  // A message box, a window of its own outside the forms, was shown or is closing; closing,
-  // it and its pieces are gone once this returns.
-  virtual void AccessibleBox(TAccessible*, bool) {}
-  // Something for a screen reader to say now, where the focus is (cp1250): the program's own
-  // news, which no change of a control says.
-  virtual void AccessibleAnnouncement(const std::string&) {}
-};
-
-void AddAccessibleListener(TAccessibleListener* listener);
-void RemoveAccessibleListener(TAccessibleListener* listener);
-// Called by the controls; costs nothing while nobody listens.
-void NotifyAccessible(TAccessible* object, TAccessibleEvent event);
-void NotifyAccessibleDestroyed(TAccessible* object);
-bool AccessibleListening();
-// Hands a key event to the listeners; true when one of them consumed it.
-bool NotifyAccessibleKey(const TAccessibleKey& key);
-void NotifyAccessibleBox(TAccessible* box, bool shown);
-void NotifyAccessibleAnnouncement(const std::string& text);
 // A snapshot of a form's tree, as a screen reader would walk it. Texts are UTF-8.
 struct TAccessibleNode {
   TAccessibleRole role = TAccessibleRole::None;

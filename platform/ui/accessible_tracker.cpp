@@ -1,6 +1,7 @@
 #include "platform/ui/accessible_tracker.h"
 
 #include "platform/accessibility/accessible.h"
+#include "platform/accessibility/accessible_listener.h"
 #include "platform/ui/accessible_tree.h"
 #include "platform/ui/form.h"
 

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "platform/accessibility/accessible_listener.h"
 #include "platform/core/cp1250.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/startup_trace.h"

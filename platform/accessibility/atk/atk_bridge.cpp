@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/accessibility/accessible.h"
+#include "platform/accessibility/accessible_listener.h"
 #include "platform/accessibility/atk/atk_object_host.h"
 #include "platform/accessibility/atk/atk_util.h"
 #include "platform/accessibility/atk/glib_loop_source.h"
