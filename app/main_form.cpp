@@ -2,6 +2,7 @@
 
 #include "controls/scrolling_text/scrolling_text.h"
 #include "dictionary/dictionary.h"
+#include "platform/accessibility/accessible_listener.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/file_stream.h"
 #include "platform/core/resources.h"

@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Fails when a library of the program includes a header of a library it may not use.
+"""Fails when a library of the program includes a header of a library it may not use, or names
+in its code a class that only such a library defines (a forward declaration hides a use the
+linker may never see: a pointer passed through).
 
 Reads what the build writes: BUILD/libraries.txt ("library used" pairs) and
 BUILD/library_files.txt ("library source" pairs). A header is the library's whose source of the
@@ -13,6 +15,10 @@ from collections import defaultdict
 from pathlib import Path
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+DEFINITION = re.compile(r'^(?:class|struct)\s+(T\w+)\b[^;{]*\{', re.MULTILINE)
+WORD = re.compile(r'\bT[A-Z]\w*')
+COMMENT = re.compile(r'//.*$|/\*.*?\*/', re.MULTILINE | re.DOTALL)
+STRING = re.compile(r'"(?:\\.|[^"\\])*"')
 
 
 def main() -> int:
@@ -53,18 +59,32 @@ def main() -> int:
                     todo.append(used)
         return seen
 
+    texts = {path: path.read_text(encoding="utf-8", errors="replace") for path in owner}
+    defined = defaultdict(set)
+    for path, library in owner.items():
+        if path.suffix == ".h":
+            for name in DEFINITION.findall(texts[path]):
+                defined[name].add(library)
+
     wrong = []
     for path, library in sorted(owner.items()):
         allowed = reachable(library)
-        for included in INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace")):
+        text = texts[path]
+        for included in INCLUDE.findall(text):
             target = (root / included).resolve()
             their = owner.get(target)
             if their is not None and their not in allowed:
                 wrong.append(f"{path.relative_to(root)} ({library}) includes {included} ({their})")
+        code = STRING.sub('""', COMMENT.sub("", text))
+        for name in sorted(set(WORD.findall(code))):
+            theirs = defined.get(name)
+            if theirs and not theirs & allowed:
+                wrong.append(f"{path.relative_to(root)} ({library}) names {name} "
+                             f"({', '.join(sorted(theirs))})")
     for line in wrong:
         print(line, file=sys.stderr)
     if not wrong:
-        print(f"{len(owner)} files of {len(set(owner.values()))} libraries include only what they may")
+        print(f"{len(owner)} files of {len(set(owner.values()))} libraries include and name only what they may")
     return 1 if wrong else 0
 
 

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/accessibility/accessible.h"
+#include "platform/accessibility/accessible_listener.h"
 #include "platform/ui/accessible_tree.h"
+#include "platform/ui/application.h"
 #include "platform/ui/label.h"
 #include "tests/main_form_test.h"
 
@@ -96,17 +99,17 @@ class TRecorder : public TAccessibleListener {
  public:
   TRecorder() { AddAccessibleListener(this); }
   ~TRecorder() override { RemoveAccessibleListener(this); }
-  void AccessibleChanged(TControl* control, TAccessibleEvent event) override {
-    events.emplace_back(control, event);
+  void AccessibleChanged(TAccessible* object, TAccessibleEvent event) override {
+    events.emplace_back(object, event);
   }
-  void AccessibleDestroyed(TControl*) override {}
-  bool Saw(TControl* control, TAccessibleEvent event) const {
+  void AccessibleDestroyed(TAccessible*) override {}
+  bool Saw(TAccessible* control, TAccessibleEvent event) const {
     for (const auto& e : events) {
       if (e.first == control && e.second == event) return true;
     }
     return false;
   }
-  std::vector<std::pair<TControl*, TAccessibleEvent>> events;
+  std::vector<std::pair<TAccessible*, TAccessibleEvent>> events;
 };
 
 TEST_F(Accessibility, TypingReportsTheFieldTheSelectionAndTheDescription) {
@@ -225,6 +228,100 @@ TEST_F(Accessibility, OnlyWhatWasTouchedIsComparedAgain) {
   Form1->p1->SetVisible(false);
   app.Backend().RunFor(10);
   EXPECT_TRUE(recorder.Saw(label, TAccessibleEvent::StatesChanged));
+}
+
+// Work done once, on a turn of the loop: inside a box's own loop while the box is open.
+class TOnceInTheLoop : public TLoopSource {
+ public:
+  explicit TOnceInTheLoop(std::function<void()> work) : work_(std::move(work)) {
+    Application.AddLoopSource(this);
+  }
+  ~TOnceInTheLoop() override { Application.RemoveLoopSource(this); }
+  void Pass() override {
+    Application.RemoveLoopSource(this);
+    work_();
+  }
+
+ private:
+  std::function<void()> work_;
+};
+
+// The application's windows as a reader walks them: each box an alert beside the main window,
+// and what it says of itself (which has the keyboard) right while boxes cover each other.
+struct TWindowsSeen {
+  std::vector<TAccessibleRole> roles;
+  std::vector<uint32_t> states;        // of each window
+  std::vector<uint32_t> buttonStates;  // of each box's button
+  std::vector<std::string> messages;   // of each box (UTF-8)
+};
+
+TWindowsSeen SeeWindows() {
+  TWindowsSeen seen;
+  const TAccessibleNode top = DescribeAccessible(Application);
+  for (const TAccessibleNode& window : top.children) {
+    seen.roles.push_back(window.role);
+    seen.states.push_back(window.states);
+    if (window.role != TAccessibleRole::Alert) continue;
+    if (const TAccessibleNode* button = window.Find(TAccessibleRole::PushButton, "OK"))
+      seen.buttonStates.push_back(button->states);
+    for (const TAccessibleNode& part : window.children) {
+      if (part.role == TAccessibleRole::Label) seen.messages.push_back(part.name);
+    }
+  }
+  return seen;
+}
+
+// The box's OK button, as a screen reader would press it.
+bool PressOk(size_t window) {
+  const std::vector<TAccessible*> windows = Application.AccessibleChildren();
+  if (window >= windows.size()) return false;
+  for (TAccessible* part : windows[window]->AccessibleChildren()) {
+    if (part->AccessibleRole() == TAccessibleRole::PushButton) return part->AccessibleAction();
+  }
+  return false;
+}
+
+TEST_F(Accessibility, BoxesAreWindowsOfTheApplicationAndTheTopOneHasTheKeyboard) {
+  Reveal();
+  app.Backend().SetDialogLifetime(100000);
+  using R = TAccessibleRole;
+  TWindowsSeen inFirst, inSecond, backInFirst;
+  bool pressed = false;
+  TOnceInTheLoop first([&] {
+    inFirst = SeeWindows();
+    TOnceInTheLoop second([&] {
+      inSecond = SeeWindows();
+      pressed = PressOk(2);
+    });
+    Application.ShowException("Cannot focus a disabled or invisible window");
+    backInFirst = SeeWindows();
+    PressOk(1);
+  });
+  Application.ShowException("Cannot create file /nowhere/indata.tmp");
+
+  EXPECT_EQ(inFirst.roles, (std::vector<R>{R::Frame, R::Alert}));
+  EXPECT_EQ(inFirst.messages, std::vector<std::string>{"Cannot create file /nowhere/indata.tmp."});
+  ASSERT_EQ(inFirst.buttonStates.size(), 1u);
+  EXPECT_NE(inFirst.states[1] & asActive, 0u);
+  EXPECT_NE(inFirst.buttonStates[0] & asFocused, 0u);
+
+  // The second covers the first, which waits under it without the keyboard.
+  EXPECT_EQ(inSecond.roles, (std::vector<R>{R::Frame, R::Alert, R::Alert}));
+  ASSERT_EQ(inSecond.buttonStates.size(), 2u);
+  EXPECT_EQ(inSecond.states[1] & asActive, 0u);
+  EXPECT_EQ(inSecond.buttonStates[0] & asFocused, 0u);
+  EXPECT_NE(inSecond.states[2] & asActive, 0u);
+  EXPECT_NE(inSecond.buttonStates[1] & asFocused, 0u);
+  EXPECT_TRUE(pressed);
+
+  // Its button closed it: the first has the keyboard back.
+  EXPECT_EQ(backInFirst.roles, (std::vector<R>{R::Frame, R::Alert}));
+  ASSERT_EQ(backInFirst.buttonStates.size(), 1u);
+  EXPECT_NE(backInFirst.states[1] & asActive, 0u);
+  EXPECT_NE(backInFirst.buttonStates[0] & asFocused, 0u);
+
+  EXPECT_EQ(SeeWindows().roles, std::vector<R>{R::Frame});
+  EXPECT_FALSE(PressOk(1)) << "a closed box is still in the tree";
 }
 
 }  // namespace

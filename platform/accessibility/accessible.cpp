@@ -2,56 +2,7 @@
 
 #include <algorithm>
 
-namespace {
-std::vector<TAccessibleListener*>& Listeners() {
-  static std::vector<TAccessibleListener*> listeners;
-  return listeners;
-}
-}  // namespace
-
-void AddAccessibleListener(TAccessibleListener* listener) {
-  Listeners().push_back(listener);
-}
-
-void RemoveAccessibleListener(TAccessibleListener* listener) {
-  std::erase(Listeners(), listener);
-}
-
-bool AccessibleListening() {
-  return !Listeners().empty();
-}
-
-void NotifyAccessible(TControl* control, TAccessibleEvent event) {
-  if (Listeners().empty()) return;
-  const std::vector<TAccessibleListener*> listeners = Listeners();
-  for (TAccessibleListener* listener : listeners) listener->AccessibleChanged(control, event);
-}
-
-bool NotifyAccessibleKey(const TAccessibleKey& key) {
-  if (Listeners().empty()) return false;
-  const std::vector<TAccessibleListener*> listeners = Listeners();
-  bool consumed = false;
-  for (TAccessibleListener* listener : listeners) consumed |= listener->AccessibleKey(key);
-  return consumed;
-}
-
-void NotifyAccessibleBox(TMessageBox* box, bool shown) {
-  if (Listeners().empty()) return;
-  const std::vector<TAccessibleListener*> listeners = Listeners();
-  for (TAccessibleListener* listener : listeners) listener->AccessibleBox(box, shown);
-}
-
-void NotifyAccessibleAnnouncement(const std::string& text) {
-  if (Listeners().empty()) return;
-  const std::vector<TAccessibleListener*> listeners = Listeners();
-  for (TAccessibleListener* listener : listeners) listener->AccessibleAnnouncement(text);
-}
-
-void NotifyAccessibleDestroyed(TControl* control) {
-  if (Listeners().empty()) return;
-  const std::vector<TAccessibleListener*> listeners = Listeners();
-  for (TAccessibleListener* listener : listeners) listener->AccessibleDestroyed(control);
-}
+#include "platform/core/cp1250.h"
 
 const TAccessibleNode* TAccessibleNode::Find(TAccessibleRole wanted,
                                              const std::string& wantedName) const {
@@ -86,6 +37,32 @@ const char* AccessibleRoleName(TAccessibleRole role) {
       return "menu item";
     case TAccessibleRole::Separator:
       return "separator";
+    case TAccessibleRole::Alert:
+      return "alert";
+    case TAccessibleRole::Application:
+      return "application";
   }
   return "unknown";
+}
+
+TAccessibleNode DescribeAccessible(const TAccessible& top, int items) {
+  TAccessibleNode node;
+  node.role = top.AccessibleRole();
+  node.name = Cp1250ToUtf8(top.AccessibleName());
+  node.text = Cp1250ToUtf8(top.AccessibleText());
+  node.states = top.AccessibleStates();
+  node.extents = top.AccessibleExtents();
+  for (const TAccessible* child : top.AccessibleChildren())
+    node.children.push_back(DescribeAccessible(*child, items));
+  const int count = top.AccessibleItemCount();
+  const int taken = items < 0 ? count : std::min(count, items);
+  for (int i = 0; i < taken; ++i) {
+    TAccessibleNode item;
+    item.role = top.AccessibleItemRole(i);
+    item.name = Cp1250ToUtf8(top.AccessibleItem(i));
+    item.states = top.AccessibleItemStates(i);
+    item.extents = top.AccessibleItemExtents(i);
+    node.children.push_back(std::move(item));
+  }
+  return node;
 }

@@ -7,13 +7,12 @@
 
 #include "platform/core/geometry.h"
 
-class TControl;
-class TMessageBox;
-
 // What assistive technology (a screen reader) is told about the window, in words of its own:
-// roles, states, events, keys, and the listeners that pass them on (the desktop's accessibility
-// bus, or a test). It knows nothing of any bus, nor of the controls: the tree of controls that
-// speaks these words is the user interface's (platform/ui/accessible_tree.h).
+// roles, states, events, keys and the objects it reads (the listeners that pass them on, to the
+// desktop's accessibility bus or a test, are accessible_listener.h's). It knows nothing of any
+// bus, nor of the controls:
+// the user interface's controls and boxes are the objects (platform/ui/accessible_tree.h walks
+// them).
 
 enum class TAccessibleRole {
   None,  // not in the tree itself: its children stand in its place (panels, the picture)
@@ -27,6 +26,8 @@ enum class TAccessibleRole {
   PopupMenu,
   MenuItem,
   Separator,
+  Alert,        // a message box, a window of its own over the forms
+  Application,  // the top of the tree: the windows are its children
 };
 
 enum TAccessibleState : uint32_t {
@@ -76,31 +77,66 @@ struct TAccessibleKey {
   uint64_t timeMs = 0;
 };
 
-class TAccessibleListener {
+// What a screen reader reads of one object: a window, a control in it, a message box or a
+// piece of one. Texts are cp1250; places are on the screen. Everything is asked afresh each
+// time, so a reader never holds what went stale. Requests (an action, the focus, a selection)
+// are made on the loop's thread, between two turns of it.
+class TAccessible {
  public:
-  virtual ~TAccessibleListener() = default;
-  virtual void AccessibleChanged(TControl* control, TAccessibleEvent event) = 0;
-  // The control is going away: forget it.
-  virtual void AccessibleDestroyed(TControl* control) = 0;
-  // A key, before any window sees it; true stops it there.
-  virtual bool AccessibleKey(const TAccessibleKey&) { return false; }
-  // A message box, a window of its own outside the forms, was shown or is closing.
-  virtual void AccessibleBox(TMessageBox*, bool) {}
-  // Something for a screen reader to say now, where the focus is (cp1250): the program's own
-  // news, which no change of a control says.
-  virtual void AccessibleAnnouncement(const std::string&) {}
+  // An object that is not in the tree answers None, and its children take its place.
+  virtual TAccessibleRole AccessibleRole() const = 0;
+  virtual std::string AccessibleName() const = 0;
+  virtual std::string AccessibleDescription() const { return {}; }
+  virtual uint32_t AccessibleStates() const = 0;
+  virtual TRect AccessibleExtents() const = 0;
+  // Its children in the tree, in the order a keyboard user meets them; a list's items are not
+  // among them (they are counted and asked for one by one).
+  virtual std::vector<TAccessible*> AccessibleChildren() const { return {}; }
+  // The object it belongs to in the tree; null at the top (a window).
+  virtual TAccessible* AccessibleParent() const { return nullptr; }
+  // The window it is in (a window answers itself); null while it is in none.
+  virtual TAccessible* AccessibleWindow() const { return nullptr; }
+  // In a window: the object in it that has the keyboard, or null.
+  virtual TAccessible* AccessibleFocused() const { return nullptr; }
+
+  // Its text, where it has one.
+  virtual std::string AccessibleText() const { return {}; }
+  // The caret's character offset in AccessibleText, or -1 without one.
+  virtual int AccessibleCaret() const { return -1; }
+  // The selected characters [first, second); equal when nothing is selected.
+  virtual std::pair<int, int> AccessibleSelection() const { return {0, 0}; }
+  // Moves the caret, or selects; false where it has no caret or the place is invalid.
+  virtual bool AccessibleSetSelection(int, int) { return false; }
+  // Where each line of AccessibleText starts, the lines being those shown on the screen.
+  virtual std::vector<int> AccessibleLineStarts() { return {0}; }
+  // Character `offset` on the screen; empty where it has no place.
+  virtual TRect AccessibleCharExtents(int) { return {}; }
+
+  // Does what a click does; false when it has no such action.
+  virtual bool AccessibleAction() { return false; }
+  // Whether it could take the keyboard now, and taking it.
+  virtual bool AccessibleCanFocus() const { return false; }
+  virtual void AccessibleFocus() {}
+
+  // A list's (or a menu's) items, the rows a reader reads as the cells of a table of one
+  // column.
+  virtual int AccessibleItemCount() const { return 0; }
+  virtual std::string AccessibleItem(int) const { return {}; }
+  virtual TAccessibleRole AccessibleItemRole(int) const { return TAccessibleRole::ListItem; }
+  virtual uint32_t AccessibleItemStates(int) const { return 0; }
+  // Item `index` on the screen; empty while it is scrolled out of view.
+  virtual TRect AccessibleItemExtents(int) const { return {}; }
+  // The item under a point of the screen, or -1.
+  virtual int AccessibleItemAtPoint(TPoint) const { return -1; }
+  virtual int AccessibleSelectedItem() const { return -1; }
+  virtual void AccessibleSelectItem(int) {}
+  // Does what a click on the item does; false when it cannot act.
+  virtual bool AccessibleItemAction(int) { return false; }
+
+ protected:
+  ~TAccessible() = default;
 };
 
-void AddAccessibleListener(TAccessibleListener* listener);
-void RemoveAccessibleListener(TAccessibleListener* listener);
-// Called by the controls; costs nothing while nobody listens.
-void NotifyAccessible(TControl* control, TAccessibleEvent event);
-void NotifyAccessibleDestroyed(TControl* control);
-bool AccessibleListening();
-// Hands a key event to the listeners; true when one of them consumed it.
-bool NotifyAccessibleKey(const TAccessibleKey& key);
-void NotifyAccessibleBox(TMessageBox* box, bool shown);
-void NotifyAccessibleAnnouncement(const std::string& text);
 // A snapshot of a form's tree, as a screen reader would walk it. Texts are UTF-8.
 struct TAccessibleNode {
   TAccessibleRole role = TAccessibleRole::None;
@@ -112,3 +148,6 @@ struct TAccessibleNode {
   const TAccessibleNode* Find(TAccessibleRole role, const std::string& name) const;
 };
 const char* AccessibleRoleName(TAccessibleRole role);
+// The snapshot of the tree from `top` down. `items` limits how many items of a list are taken
+// (all when negative).
+TAccessibleNode DescribeAccessible(const TAccessible& top, int items = -1);

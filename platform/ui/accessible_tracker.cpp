@@ -1,6 +1,7 @@
 #include "platform/ui/accessible_tracker.h"
 
 #include "platform/accessibility/accessible.h"
+#include "platform/accessibility/accessible_listener.h"
 #include "platform/ui/accessible_tree.h"
 #include "platform/ui/form.h"
 
@@ -29,7 +30,7 @@ void TAccessibleTracker::Compare(const TControl& control) {
   now.selection = control.AccessibleSelection();
   now.selected = control.AccessibleSelectedItem();
   now.items = control.AccessibleItemCount();
-  now.states = AccessibleStates(control);
+  now.states = control.AccessibleStates();
   auto [it, first] = seen_.try_emplace(&control, now);
   if (first) return;
   TSeen before = std::move(it->second);
@@ -55,7 +56,7 @@ void TAccessibleTracker::Compare(const TControl& control) {
 // In tree order, so that listeners hear the changes as a walk of the tree would find them.
 void TAccessibleTracker::Sync(const TControl& control, bool all) {
   if (all || IsTouched(control)) Compare(control);
-  for (TControl* child : AccessibleChildren(control)) Sync(*child, all);
+  for (TControl* child : AccessibleControls(control)) Sync(*child, all);
 }
 
 void TAccessibleTracker::Report(const std::vector<TForm*>& forms) {

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "platform/accessibility/accessible_listener.h"
 #include "platform/core/cp1250.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/startup_trace.h"
@@ -277,17 +278,32 @@ void TApplication::ShowException(const std::string& message) {
     task();
   }
   auto& boxes = boxes_;
+  // The new box covers the one that had the keyboard, which has it back once this one closes.
+  if (!boxes.empty()) boxes.back()->SetOnTop(false);
   boxes.push_back(&box);
+  box.SetOnTop(true);
   accessibility_.TouchedAll();
   if (!box.Done()) NotifyAccessibleBox(&box, true);
   // The box's own loop: timers keep ticking and windows keep painting while it is open.
   while (!box.Done() && !terminated_) HandleMessage(INT_MAX);
   accessibility_.TouchedAll();
-  NotifyAccessibleBox(&box, false);
+  box.SetOnTop(false);
+  if (boxes.size() > 1) boxes[boxes.size() - 2]->SetOnTop(true);
+  // Closing, it is no longer among the application's windows.
   boxes.pop_back();
+  NotifyAccessibleBox(&box, false);
   if (mainForm_ != nullptr && mainForm_->Window() != nullptr && !minimized_) {
     mainForm_->Window()->Raise();
   }
+}
+
+std::vector<TAccessible*> TApplication::AccessibleChildren() const {
+  std::vector<TAccessible*> children;
+  if (mainForm_ != nullptr) children.push_back(mainForm_);
+  for (TMessageBox* box : boxes_) {
+    if (!box->Done()) children.push_back(box);
+  }
+  return children;
 }
 
 void TApplication::RegisterTimer(TTimer* timer) {

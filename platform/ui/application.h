@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/accessibility/accessible.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/ui/accessible_tracker.h"
 #include "platform/ui/backend.h"
@@ -30,9 +31,20 @@ class TLoopSource {
 };
 
 // The application object: title, main form, message loop, timers and the default exception
-// handler. There is one, `Application`.
-class TApplication {
+// handler. There is one, `Application`. To a screen reader it is the top of the tree: its
+// main window, and the message boxes open over it, the last one on top.
+class TApplication : public TAccessible {
  public:
+  TApplication() = default;
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+  virtual ~TApplication() = default;
+  TAccessibleRole AccessibleRole() const override { return TAccessibleRole::Application; }
+  std::string AccessibleName() const override { return "onirka"; }
+  uint32_t AccessibleStates() const override { return 0; }
+  TRect AccessibleExtents() const override { return {}; }
+  std::vector<TAccessible*> AccessibleChildren() const override;
+
   void SetBackend(std::unique_ptr<TBackend> backend);
   TBackend& Backend() { return *backend_; }
   bool HasBackend() const { return backend_ != nullptr; }

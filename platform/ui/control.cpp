@@ -1,8 +1,11 @@
 #include "platform/ui/control.h"
 
+#include <algorithm>
+#include <climits>
 #include <map>
 
 #include "platform/core/exceptions.h"
+#include "platform/ui/accessible_tree.h"
 #include "platform/ui/application.h"
 #include "platform/ui/design.h"
 #include "platform/ui/design_values.h"
@@ -152,6 +155,115 @@ void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
 
 void TControl::Click() {
   if (OnClick) OnClick(this);
+}
+
+std::vector<TAccessible*> TControl::AccessibleChildren() const {
+  const std::vector<TControl*> controls = AccessibleControls(*this);
+  return {controls.begin(), controls.end()};
+}
+
+// The nearest ancestor in the tree.
+TAccessible* TControl::AccessibleParent() const {
+  for (TControl* p = parent_; p != nullptr; p = p->parent_) {
+    if (p->AccessibleRole() != TAccessibleRole::None) return p;
+  }
+  return nullptr;
+}
+
+TAccessible* TControl::AccessibleWindow() const {
+  return Form();
+}
+
+uint32_t TControl::AccessibleStates() const {
+  uint32_t states = 0;
+  const TForm* form = Form();
+  const bool windowShown = form != nullptr && form->WindowShown() && form->Window() != nullptr &&
+                           !form->Window()->Minimized();
+  if (enabled_) states |= asEnabled;
+  if (visible_) states |= asVisible;
+  if (Showing() && windowShown) states |= asShowing;
+  if (const auto* win = dynamic_cast<const TWinControl*>(this)) {
+    if (win->AcceptsFocus()) states |= asFocusable;
+    // An open menu has the keyboard: the control under it has the focus back once it closes.
+    if (win->Focused() && form != nullptr && form->Active() && form->PopupMenu() == nullptr)
+      states |= asFocused;
+  }
+  switch (AccessibleRole()) {
+    case TAccessibleRole::Frame:
+      if (form != nullptr && form->Active()) states |= asActive;
+      break;
+    case TAccessibleRole::Entry:
+      states |= asEditable | asSingleLine;
+      break;
+    case TAccessibleRole::Text:
+      states |= asReadOnly | asMultiLine;
+      break;
+    case TAccessibleRole::List:
+      states |= asManagesDescendants;
+      break;
+    case TAccessibleRole::PopupMenu:
+      // Open with no command chosen yet, the menu itself has the keyboard.
+      if (Showing() && AccessibleSelectedItem() < 0 && form != nullptr && form->Active())
+        states |= asFocusable | asFocused;
+      break;
+    default:
+      break;
+  }
+  return states;
+}
+
+uint32_t TControl::AccessibleItemStates(int index) const {
+  uint32_t states = asSelectable;
+  if (AccessibleItemEnabled(index)) states |= asEnabled;
+  if (AccessibleSelectedItem() == index) states |= asSelected;
+  // A menu's chosen command has the keyboard.
+  if (AccessibleRole() == TAccessibleRole::PopupMenu && AccessibleSelectedItem() == index &&
+      Form() != nullptr && Form()->Active()) {
+    states |= asFocusable | asFocused;
+  }
+  // Only the rows on the screen are visible: a screen reader that trusts this (for a hit test,
+  // for flat review) must not take the thousands scrolled away for what the user sees.
+  if (!AccessibleItemRect(index).IsEmpty()) {
+    states |= asVisible;
+    if (AccessibleStates() & asShowing) states |= asShowing;
+  }
+  return states;
+}
+
+TRect TControl::AccessibleExtents() const {
+  const TForm* form = Form();
+  TPoint origin = FormOrigin();
+  if (form != nullptr && form->Window() != nullptr) {
+    const TPoint window = form->Window()->Position();
+    origin.X += window.X;
+    origin.Y += window.Y;
+  }
+  return Bounds(origin.X, origin.Y, width_, height_);
+}
+
+TRect TControl::AccessibleItemExtents(int index) const {
+  const TRect r = AccessibleItemRect(index);
+  if (r.IsEmpty()) return {};
+  const TRect control = AccessibleExtents();
+  return r.Offset(control.Left, control.Top);
+}
+
+TRect TControl::AccessibleCharExtents(int offset) {
+  const TRect r = AccessibleCharRect(offset);
+  if (r.IsEmpty()) return {};
+  const TRect origin = AccessibleExtents();
+  return r.Offset(origin.Left, origin.Top);
+}
+
+// A point a client sent may be anywhere at all: the distance from the control stops at the
+// ends of the range instead of wrapping, so a point far off stays far off.
+int TControl::AccessibleItemAtPoint(TPoint screen) const {
+  const TRect r = AccessibleExtents();
+  auto from = [](int value, int origin) {
+    return static_cast<int>(
+        std::clamp<long long>(static_cast<long long>(value) - origin, INT_MIN, INT_MAX));
+  };
+  return AccessibleItemAt(from(screen.X, r.Left), from(screen.Y, r.Top));
 }
 
 namespace {

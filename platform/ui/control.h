@@ -21,7 +21,7 @@ enum class TBorderStyle { None, Single };
 
 // The base of everything on a form: a rectangle in its parent's client area that paints itself
 // and reacts to the mouse.
-class TControl : public TComponent {
+class TControl : public TComponent, public TAccessible {
  public:
   // Its class and properties, as a form design names them.
   static void RegisterDesign(TDesignRegistry& r);
@@ -96,38 +96,28 @@ class TControl : public TComponent {
 
   // What a screen reader is told about the control (texts cp1250). A control that is not in
   // the accessible tree answers None, and its children take its place.
-  virtual TAccessibleRole AccessibleRole() const { return TAccessibleRole::None; }
+  TAccessibleRole AccessibleRole() const override { return TAccessibleRole::None; }
   // The AccessibleName property where the design sets one, else the caption.
-  virtual std::string AccessibleName() const {
+  std::string AccessibleName() const override {
     return accessibleName_.empty() ? caption_ : accessibleName_;
   }
   void SetAccessibleName(const std::string& name) { accessibleName_ = name; }
-  virtual std::string AccessibleText() const { return {}; }
-  // The caret's character offset in AccessibleText, or -1 without one.
-  virtual int AccessibleCaret() const { return -1; }
-  // A list's items.
-  virtual int AccessibleItemCount() const { return 0; }
-  virtual std::string AccessibleItem(int) const { return {}; }
-  virtual int AccessibleSelectedItem() const { return -1; }
-  virtual void AccessibleSelectItem(int) {}
-  // Does what a click does; false when the control has no such action.
-  virtual bool AccessibleAction() { return false; }
-  // Where each line of AccessibleText starts, the lines being those shown on the screen.
-  virtual std::vector<int> AccessibleLineStarts() { return {0}; }
+  uint32_t AccessibleStates() const override;
+  TRect AccessibleExtents() const override;
+  std::vector<TAccessible*> AccessibleChildren() const override;
+  TAccessible* AccessibleParent() const override;
+  TAccessible* AccessibleWindow() const override;
+  TRect AccessibleCharExtents(int offset) override;
+  uint32_t AccessibleItemStates(int index) const override;
+  TRect AccessibleItemExtents(int index) const override;
+  int AccessibleItemAtPoint(TPoint screen) const override;
   // Character `offset`'s rectangle in client co-ordinates; empty where it has none.
   virtual TRect AccessibleCharRect(int) { return {}; }
-  // The selected characters [first, second); equal when nothing is selected.
-  virtual std::pair<int, int> AccessibleSelection() const { return {0, 0}; }
-  // Moves the caret, or selects; false where the control has no caret or the place is invalid.
-  virtual bool AccessibleSetSelection(int, int) { return false; }
   // Item `index`'s rectangle in client co-ordinates; empty while it is not on the screen.
   virtual TRect AccessibleItemRect(int) const { return {}; }
   // The item under a point of the client area, or -1.
   virtual int AccessibleItemAt(int, int) const { return -1; }
-  virtual TAccessibleRole AccessibleItemRole(int) const { return TAccessibleRole::ListItem; }
   virtual bool AccessibleItemEnabled(int) const { return true; }
-  // Does what a click on the item does; false when it cannot act.
-  virtual bool AccessibleItemAction(int) { return false; }
 
  protected:
   virtual void FontChanged();

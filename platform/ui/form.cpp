@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/accessibility/accessible_listener.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/startup_trace.h"
 #include "platform/core/system.h"

@@ -83,6 +83,7 @@ class TForm : public TWinControl {
 
   void HandleEvent(const TInputEvent& event);
   TAccessibleRole AccessibleRole() const override { return TAccessibleRole::Frame; }
+  TAccessible* AccessibleFocused() const override { return activeControl_; }
   void Paint(TCanvas& canvas) override;
   // Multiplies places, sizes and font heights by m / d (screen resolution over design).
   void ScaleBy(int m, int d);

@@ -199,3 +199,29 @@ void TMessageBox::HandleEvent(const TInputEvent& event) {
     Present();
   }
 }
+
+uint32_t TMessageBox::AccessibleStates() const {
+  return asEnabled | asVisible | asShowing | (onTop_ ? asActive : 0u);
+}
+
+TRect TMessageBox::AccessibleExtents() const {
+  const TPoint at = window_ != nullptr ? window_->Position() : TPoint{};
+  return Bounds(at.X, at.Y, buffer_.Width(), buffer_.Height());
+}
+
+std::vector<TAccessible*> TMessageBox::AccessibleChildren() const {
+  return {const_cast<TMessageBoxPart*>(&message_), const_cast<TMessageBoxPart*>(&button_)};
+}
+
+TAccessible* TMessageBox::AccessibleFocused() const {
+  return onTop_ ? const_cast<TMessageBoxPart*>(&button_) : nullptr;
+}
+
+TRect TMessageBox::PartExtents(bool button) const {
+  const TRect box = AccessibleExtents();
+  const TMetrics& m = metrics_;
+  const TRect part = button ? ButtonRect()
+                            : TRect{m.margin * 3 + m.icon, m.margin, buffer_.Width() - m.margin * 2,
+                                    ButtonRect().Top - m.margin};
+  return part.Offset(box.Left, box.Top);
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/accessibility/accessible_listener.h"
 #include "platform/graphics/font_engine.h"
 #include "platform/ui/accessible_tree.h"
 #include "platform/ui/application.h"

@@ -25,6 +25,11 @@ class TWinControl : public TControl {
   bool Focused() const;
   // "Cannot focus a disabled or invisible window" when the control or its form cannot take it.
   virtual void SetFocus();
+  bool AccessibleCanFocus() const override { return CanFocus(); }
+  // Asked on a later turn than the reader asked: the control may have become unfocusable.
+  void AccessibleFocus() override {
+    if (CanFocus()) SetFocus();
+  }
   // Visible and enabled, itself and every parent up to the form.
   bool FocusableOnForm() const;
   // Focused in the active window: only then does the focus show (a caret, a focused look).

@@ -12,20 +12,17 @@
 #include <vector>
 
 #include "platform/accessibility/accessible.h"
+#include "platform/accessibility/accessible_listener.h"
 #include "platform/accessibility/atk/atk_object_host.h"
 #include "platform/accessibility/atk/atk_util.h"
 #include "platform/accessibility/atk/glib_loop_source.h"
 #include "platform/accessibility/atk/onirka_accessible.h"
 #include "platform/core/cp1250.h"
-#include "platform/ui/accessible_tree.h"
 #include "platform/ui/application.h"
-#include "platform/ui/form.h"
-#include "platform/ui/message_box.h"
-#include "platform/ui/win_control.h"
 
 namespace {
 
-// What the bridge last told the bus about a control, to report differences as changes.
+// What the bridge last told the bus about an object, to report differences as changes.
 struct TKnown {
   AtkObject* object = nullptr;
   std::string text;  // UTF-8
@@ -46,41 +43,37 @@ class TAtkBridge : public TAccessibleListener, public TAtkObjectHost {
   void Attach();
 
   AtkObject* Root() { return root_; }
-  AtkObject* ObjectFor(TControl* control);
-  AtkObject* ItemFor(TControl* list, int index) override;
+  AtkObject* ObjectFor(TAccessible* accessible);
+  AtkObject* ItemFor(TAccessible* list, int index) override;
   void Defer(std::function<void()> work) override { loop_.Defer(std::move(work)); }
   std::vector<AtkObject*> Children(AtkObject* object) override;
 
-  void AccessibleChanged(TControl* control, TAccessibleEvent event) override;
-  void AccessibleDestroyed(TControl* control) override;
-  void Changed(TControl* control, AtkObject* object, TKnown& known, TAccessibleEvent event);
+  void AccessibleChanged(TAccessible* accessible, TAccessibleEvent event) override;
+  void AccessibleDestroyed(TAccessible* accessible) override;
+  void Changed(TAccessible* accessible, AtkObject* object, TKnown& known, TAccessibleEvent event);
   bool AccessibleKey(const TAccessibleKey& key) override;
-  void AccessibleBox(TMessageBox* box, bool shown) override;
-  void CloseBox(TMessageBox* box) override;
-  bool BoxOnTop(TMessageBox* box) override { return !boxes_.empty() && boxes_.back().box == box; }
+  void AccessibleBox(TAccessible* box, bool shown) override;
 
  private:
-  AtkObject* NewObject(GType type, TControl* control, int item, AtkRole role);
+  AtkObject* NewObject(GType type, TAccessible* accessible, int item, AtkRole role);
+  // The application's main window, the first of its children that is no box.
+  TAccessible* MainWindow() const;
+  // Where the focus is in a window that has the keyboard.
+  void TellFocused(TAccessible* window);
   void EmitStates(TKnown& known, uint32_t now);
   void AccessibleAnnouncement(const std::string& text) override;
   void EmitText(TKnown& known, const std::string& now, bool edit);
 
   TApplication& application_;
   AtkObject* root_ = nullptr;
-  std::unordered_map<TControl*, TKnown> known_;
-  // The open message boxes, each an alert with its text and its button, on top of the window.
-  struct TBox {
-    TMessageBox* box;
-    AtkObject* alert;
-    AtkObject* text;
-    AtkObject* button;
-  };
-  std::vector<TBox> boxes_;
+  std::unordered_map<TAccessible*, TKnown> known_;
+  // The open message boxes, alerts on top of the window, the last one on top.
+  std::vector<TAccessible*> boxes_;
   // Makes a box's objects, on top of those there are, and tells nothing yet.
-  void AddBox(TMessageBox* box);
-  void EmitBoxShown(const TBox& box);
+  void AddBox(TAccessible* box);
+  void EmitBoxShown(TAccessible* box);
   // The box on top has the keyboard, or has lost it to one over it or to its closing.
-  static void EmitBoxActive(const TBox& box, bool active);
+  void EmitBoxActive(TAccessible* box, bool active);
   // Tells a screen reader that has just begun to listen what it would have heard had it
   // listened all along: the window that has the keyboard and where the focus is in it.
   void TellWhatShows();
@@ -115,6 +108,10 @@ AtkRole RoleOf(TAccessibleRole role) {
       return ATK_ROLE_MENU_ITEM;
     case TAccessibleRole::Separator:
       return ATK_ROLE_SEPARATOR;
+    case TAccessibleRole::Alert:
+      return ATK_ROLE_ALERT;
+    case TAccessibleRole::Application:
+      return ATK_ROLE_APPLICATION;
     case TAccessibleRole::None:
       break;
   }
@@ -128,27 +125,24 @@ TAtkBridge::~TAtkBridge() {
   RemoveAccessibleListener(this);
   application_.RemoveLoopSource(&loop_);
   SetAtkObjectHost(nullptr);
-  for (const TBox& box : boxes_) {
-    for (AtkObject* o : {box.button, box.text, box.alert}) {
-      Self(o)->box = nullptr;
-      g_object_unref(o);
-    }
-  }
-  for (auto& [control, known] : known_) {
+  for (auto& [accessible, known] : known_) {
     for (auto& [index, item] : known.items) {
-      Self(item)->control = nullptr;
+      Self(item)->accessible = nullptr;
       g_object_unref(item);
     }
-    Self(known.object)->control = nullptr;
+    Self(known.object)->accessible = nullptr;
     g_object_unref(known.object);
   }
   SetAtkUtilRoot(nullptr);
-  if (root_ != nullptr) g_object_unref(root_);
+  if (root_ != nullptr) {
+    Self(root_)->accessible = nullptr;
+    g_object_unref(root_);
+  }
 }
 
-AtkObject* TAtkBridge::NewObject(GType type, TControl* control, int item, AtkRole role) {
+AtkObject* TAtkBridge::NewObject(GType type, TAccessible* accessible, int item, AtkRole role) {
   auto* object = ATK_OBJECT(g_object_new(type, nullptr));
-  Self(object)->control = control;
+  Self(object)->accessible = accessible;
   Self(object)->item = item;
   atk_object_initialize(object, nullptr);
   atk_object_set_role(object, role);
@@ -160,18 +154,26 @@ AtkObject* TAtkBridge::NewObject(GType type, TControl* control, int item, AtkRol
 // came (a failed start's, while the bus was still being asked) is told of as it would have been
 // when it showed: it is still on the screen, and says why.
 void TAtkBridge::Attach() {
-  if (TForm* form = application_.MainForm()) {
-    std::function<void(TControl*)> walk = [&](TControl* control) {
-      ObjectFor(control);
-      for (TControl* child : AccessibleChildren(*control)) walk(child);
+  for (TAccessible* window : application_.AccessibleChildren()) {
+    if (window->AccessibleRole() == TAccessibleRole::Alert) {
+      AddBox(window);
+      continue;
+    }
+    std::function<void(TAccessible*)> walk = [&](TAccessible* accessible) {
+      ObjectFor(accessible);
+      for (TAccessible* child : accessible->AccessibleChildren()) walk(child);
     };
-    walk(form);
+    walk(window);
   }
   AddAccessibleListener(this);
   application_.AddLoopSource(&loop_);
-  for (TMessageBox* box : application_.OpenBoxes()) {
-    if (!box->Done()) AddBox(box);
+}
+
+TAccessible* TAtkBridge::MainWindow() const {
+  for (TAccessible* window : application_.AccessibleChildren()) {
+    if (window->AccessibleRole() != TAccessibleRole::Alert) return window;
   }
+  return nullptr;
 }
 
 // The bus bridge sends nothing until it knows of a screen reader, which it learns a few turns of
@@ -182,20 +184,24 @@ void TAtkBridge::TellWhatShows() {
     EmitBoxShown(boxes_.back());
     return;
   }
-  TForm* form = application_.MainForm();
-  if (form == nullptr || !form->Active()) return;
+  TAccessible* form = MainWindow();
+  if (form == nullptr || !(form->AccessibleStates() & asActive)) return;
   AtkObject* frame = ObjectFor(form);
   g_signal_emit_by_name(frame, "activate");
   atk_object_notify_state_change(frame, ATK_STATE_ACTIVE, TRUE);
-  if (TWinControl* focused = form->ActiveControl()) {
-    if (AccessibleStates(*focused) & asFocused)
+  TellFocused(form);
+}
+
+void TAtkBridge::TellFocused(TAccessible* window) {
+  if (TAccessible* focused = window->AccessibleFocused()) {
+    if (focused->AccessibleStates() & asFocused)
       atk_object_notify_state_change(ObjectFor(focused), ATK_STATE_FOCUSED, TRUE);
   }
 }
 
 bool TAtkBridge::Start(bool bus) {
-  root_ = NewObject(onirka_accessible_get_type(), nullptr, -1, ATK_ROLE_APPLICATION);
-  atk_object_set_name(root_, "onirka");
+  root_ = NewObject(onirka_accessible_get_type(), &application_, -1, ATK_ROLE_APPLICATION);
+  atk_object_set_name(root_, Cp1250ToUtf8(application_.AccessibleName()).c_str());
   SetAtkUtilRoot(root_);
   SetAtkObjectHost(this);
   // Told once the bridge's hooks are all in place: on the loop's next turn.
@@ -228,14 +234,15 @@ bool TAtkBridge::Start(bool bus) {
   return true;
 }
 
-AtkObject* TAtkBridge::ObjectFor(TControl* control) {
-  if (control == nullptr) return nullptr;
-  auto it = known_.find(control);
+AtkObject* TAtkBridge::ObjectFor(TAccessible* accessible) {
+  if (accessible == nullptr) return nullptr;
+  auto it = known_.find(accessible);
   if (it != known_.end()) return it->second.object;
-  const TAccessibleRole role = control->AccessibleRole();
+  const TAccessibleRole role = accessible->AccessibleRole();
   GType type = onirka_accessible_get_type();
   switch (role) {
     case TAccessibleRole::Frame:
+    case TAccessibleRole::Alert:
       type = onirka_frame_get_type();
       break;
     case TAccessibleRole::Entry:
@@ -255,19 +262,22 @@ AtkObject* TAtkBridge::ObjectFor(TControl* control) {
     default:
       break;
   }
-  AtkObject* object = NewObject(type, control, -1, RoleOf(role));
-  atk_object_set_name(object, Cp1250ToUtf8(control->AccessibleName()).c_str());
-  TControl* parent = AccessibleParent(*control);
+  AtkObject* object = NewObject(type, accessible, -1, RoleOf(role));
+  atk_object_set_name(object, Cp1250ToUtf8(accessible->AccessibleName()).c_str());
+  // Left unset where there is none: the first announcement is told as a new description.
+  if (const std::string description = accessible->AccessibleDescription(); !description.empty())
+    atk_object_set_description(object, Cp1250ToUtf8(description).c_str());
+  TAccessible* parent = accessible->AccessibleParent();
   atk_object_set_parent(object, parent != nullptr ? ObjectFor(parent) : root_);
-  TKnown& known = known_[control];
+  TKnown& known = known_[accessible];
   known.object = object;
-  known.text = Cp1250ToUtf8(control->AccessibleText());
-  known.states = AccessibleStates(*control);
-  known.selected = control->AccessibleSelectedItem();
+  known.text = Cp1250ToUtf8(accessible->AccessibleText());
+  known.states = accessible->AccessibleStates();
+  known.selected = accessible->AccessibleSelectedItem();
   return object;
 }
 
-AtkObject* TAtkBridge::ItemFor(TControl* list, int index) {
+AtkObject* TAtkBridge::ItemFor(TAccessible* list, int index) {
   AtkObject* listObject = ObjectFor(list);
   if (listObject == nullptr || index < 0 || index >= list->AccessibleItemCount()) return nullptr;
   TKnown& known = known_[list];
@@ -287,20 +297,10 @@ AtkObject* TAtkBridge::ItemFor(TControl* list, int index) {
 std::vector<AtkObject*> TAtkBridge::Children(AtkObject* object) {
   std::vector<AtkObject*> children;
   OnirkaAccessible* self = Self(object);
-  if (object == root_) {
-    if (TForm* form = application_.MainForm()) children.push_back(ObjectFor(form));
-    for (const TBox& box : boxes_) children.push_back(box.alert);
-    return children;
-  }
-  if (self->box != nullptr) {
-    for (const TBox& box : boxes_) {
-      if (box.alert == object) children = {box.text, box.button};
-    }
-    return children;
-  }
-  if (self->control == nullptr || self->item >= 0) return children;
+  if (self->accessible == nullptr || self->item >= 0) return children;
   // A list's items are not among them: they are counted and made one at a time, as asked for.
-  for (TControl* child : AccessibleChildren(*self->control)) children.push_back(ObjectFor(child));
+  for (TAccessible* child : self->accessible->AccessibleChildren())
+    children.push_back(ObjectFor(child));
   return children;
 }
 
@@ -349,27 +349,27 @@ void TAtkBridge::EmitText(TKnown& known, const std::string& now, bool edit) {
   }
 }
 
-void TAtkBridge::AccessibleChanged(TControl* control, TAccessibleEvent event) {
-  AtkObject* object = ObjectFor(control);
+void TAtkBridge::AccessibleChanged(TAccessible* accessible, TAccessibleEvent event) {
+  AtkObject* object = ObjectFor(accessible);
   if (object == nullptr) return;
-  Changed(control, object, known_[control], event);
+  Changed(accessible, object, known_[accessible], event);
 }
 
-void TAtkBridge::Changed(TControl* control, AtkObject* object, TKnown& known,
+void TAtkBridge::Changed(TAccessible* control, AtkObject* object, TKnown& known,
                          TAccessibleEvent event) {
   switch (event) {
     case TAccessibleEvent::FocusChanged:
-      EmitStates(known, AccessibleStates(*control));
+      EmitStates(known, control->AccessibleStates());
       break;
     case TAccessibleEvent::ActiveChanged: {
-      auto* form = dynamic_cast<TForm*>(control);
-      if (form == nullptr) break;
-      g_signal_emit_by_name(object, form->Active() ? "activate" : "deactivate");
-      EmitStates(known, AccessibleStates(*control));
+      if (control->AccessibleRole() != TAccessibleRole::Frame) break;
+      const uint32_t states = control->AccessibleStates();
+      g_signal_emit_by_name(object, (states & asActive) ? "activate" : "deactivate");
+      EmitStates(known, states);
       // The focused control is focused for a screen reader only while its window is active.
-      if (TWinControl* focused = form->ActiveControl()) {
+      if (TAccessible* focused = control->AccessibleFocused()) {
         if (ObjectFor(focused) != nullptr) {
-          EmitStates(known_[focused], AccessibleStates(*focused));
+          EmitStates(known_[focused], focused->AccessibleStates());
         }
       }
       break;
@@ -382,7 +382,7 @@ void TAtkBridge::Changed(TControl* control, AtkObject* object, TKnown& known,
       // Only the focused control's caret is news; the pane's caret goes back to the start with
       // every new description, which is no move of the user's.
       const int caret = control->AccessibleCaret();
-      if (caret >= 0 && (AccessibleStates(*control) & asFocused))
+      if (caret >= 0 && (control->AccessibleStates() & asFocused))
         g_signal_emit_by_name(object, "text-caret-moved", caret);
       break;
     }
@@ -408,7 +408,7 @@ void TAtkBridge::Changed(TControl* control, AtkObject* object, TKnown& known,
       }
       // Picked while the user works elsewhere, it is news only where the program says so: a
       // focus moved into the list would take a screen reader's off the field.
-      if (item != nullptr && (AccessibleStates(*control) & asFocused))
+      if (item != nullptr && (control->AccessibleStates() & asFocused))
         g_signal_emit_by_name(object, "active-descendant-changed", item);
       break;
     }
@@ -419,10 +419,10 @@ void TAtkBridge::Changed(TControl* control, AtkObject* object, TKnown& known,
       g_signal_emit_by_name(object, "visible-data-changed");
       break;
     case TAccessibleEvent::StatesChanged:
-      EmitStates(known, AccessibleStates(*control));
+      EmitStates(known, control->AccessibleStates());
       break;
     case TAccessibleEvent::PopupOpened: {
-      TForm* form = control->Form();
+      TAccessible* form = control->AccessibleWindow();
       AtkObject* parent = form != nullptr ? ObjectFor(form) : nullptr;
       if (parent != nullptr) {
         atk_object_set_parent(object, parent);
@@ -431,7 +431,7 @@ void TAtkBridge::Changed(TControl* control, AtkObject* object, TKnown& known,
       }
       known.selected = control->AccessibleSelectedItem();
       known.states = 0;
-      EmitStates(known, AccessibleStates(*control));
+      EmitStates(known, control->AccessibleStates());
       // Opened from the keyboard, a command is chosen at once and has the keyboard.
       if (AtkObject* item = known.selected >= 0 ? ItemFor(control, known.selected) : nullptr) {
         atk_object_notify_state_change(item, ATK_STATE_SELECTED, TRUE);
@@ -452,17 +452,14 @@ void TAtkBridge::Changed(TControl* control, AtkObject* object, TKnown& known,
     case TAccessibleEvent::NameChanged:
       atk_object_set_name(object, Cp1250ToUtf8(control->AccessibleName()).c_str());
       break;
-    case TAccessibleEvent::Revealed: {
+    case TAccessibleEvent::Revealed:
       // Only a window that has the keyboard is activated.
-      auto* form = dynamic_cast<TForm*>(control);
-      if (form == nullptr || !form->Active()) break;
+      if (control->AccessibleRole() != TAccessibleRole::Frame ||
+          !(control->AccessibleStates() & asActive))
+        break;
       g_signal_emit_by_name(object, "activate");
-      if (TWinControl* focused = form->ActiveControl()) {
-        if (AccessibleStates(*focused) & asFocused)
-          atk_object_notify_state_change(ObjectFor(focused), ATK_STATE_FOCUSED, TRUE);
-      }
+      TellFocused(control);
       break;
-    }
   }
 }
 
@@ -507,8 +504,8 @@ void TAtkBridge::AccessibleAnnouncement(const std::string& cp1250) {
   const std::string utf8 = Cp1250ToUtf8(cp1250);
   const char* text = utf8.c_str();
   if (*text == '\0') return;
-  TForm* form = application_.MainForm();
-  TWinControl* focused = form != nullptr ? form->ActiveControl() : nullptr;
+  TAccessible* form = MainWindow();
+  TAccessible* focused = form != nullptr ? form->AccessibleFocused() : nullptr;
   AtkObject* from = focused != nullptr ? ObjectFor(focused) : nullptr;
   if (from == nullptr) return;
   g_signal_emit_by_name(from, "announcement", text);
@@ -518,34 +515,34 @@ void TAtkBridge::AccessibleAnnouncement(const std::string& cp1250) {
   atk_object_set_description(from, text);
 }
 
-void TAtkBridge::AddBox(TMessageBox* box) {
-  TBox made{box, nullptr, nullptr, nullptr};
-  made.alert = NewObject(onirka_frame_get_type(), nullptr, -1, ATK_ROLE_ALERT);
-  made.text = NewObject(onirka_accessible_get_type(), nullptr, -1, ATK_ROLE_LABEL);
-  made.button = NewObject(onirka_button_get_type(), nullptr, -1, ATK_ROLE_PUSH_BUTTON);
-  for (AtkObject* o : {made.alert, made.text, made.button}) Self(o)->box = box;
-  atk_object_set_name(made.alert, Cp1250ToUtf8(box->Title()).c_str());
-  atk_object_set_name(made.text, Cp1250ToUtf8(box->Text()).c_str());
-  atk_object_set_name(made.button, "OK");
-  atk_object_set_parent(made.alert, root_);
-  atk_object_set_parent(made.text, made.alert);
-  atk_object_set_parent(made.button, made.alert);
-  boxes_.push_back(made);
+void TAtkBridge::AddBox(TAccessible* box) {
+  boxes_.push_back(box);
+  ObjectFor(box);
+  for (TAccessible* part : box->AccessibleChildren()) ObjectFor(part);
 }
 
-void TAtkBridge::EmitBoxShown(const TBox& box) {
+void TAtkBridge::EmitBoxShown(TAccessible* box) {
+  AtkObject* alert = ObjectFor(box);
   g_signal_emit_by_name(root_, "children-changed::add",
-                        static_cast<gint>(Children(root_).size()) - 1, box.alert);
-  g_signal_emit_by_name(box.alert, "create");
-  atk_object_notify_state_change(box.alert, ATK_STATE_VISIBLE, TRUE);
-  atk_object_notify_state_change(box.alert, ATK_STATE_SHOWING, TRUE);
+                        static_cast<gint>(Children(root_).size()) - 1, alert);
+  g_signal_emit_by_name(alert, "create");
+  atk_object_notify_state_change(alert, ATK_STATE_VISIBLE, TRUE);
+  atk_object_notify_state_change(alert, ATK_STATE_SHOWING, TRUE);
   EmitBoxActive(box, true);
 }
 
-void TAtkBridge::EmitBoxActive(const TBox& box, bool active) {
-  g_signal_emit_by_name(box.alert, active ? "activate" : "deactivate");
-  atk_object_notify_state_change(box.alert, ATK_STATE_ACTIVE, active);
-  atk_object_notify_state_change(box.button, ATK_STATE_FOCUSED, active);
+// The box says which it is already (the application settles which box is on top before it
+// tells of one shown or closing); what was last told of it is brought up to date with it.
+void TAtkBridge::EmitBoxActive(TAccessible* box, bool active) {
+  AtkObject* alert = ObjectFor(box);
+  g_signal_emit_by_name(alert, active ? "activate" : "deactivate");
+  atk_object_notify_state_change(alert, ATK_STATE_ACTIVE, active);
+  known_[box].states = box->AccessibleStates();
+  for (TAccessible* part : box->AccessibleChildren()) {
+    if (part->AccessibleRole() != TAccessibleRole::PushButton) continue;
+    atk_object_notify_state_change(ObjectFor(part), ATK_STATE_FOCUSED, active);
+    known_[part].states = part->AccessibleStates();
+  }
 }
 
 // A box is an alert of its own, beside the window: its title as its name, its message as a
@@ -553,50 +550,40 @@ void TAtkBridge::EmitBoxActive(const TBox& box, bool active) {
 // be: added to the application, created, shown, then activated with the focus on its button,
 // by which time the alert's role and text are all there to be read. The box it covers loses
 // the keyboard, and gets it back when this one closes.
-void TAtkBridge::AccessibleBox(TMessageBox* box, bool shown) {
+void TAtkBridge::AccessibleBox(TAccessible* box, bool shown) {
   if (shown) {
-    if (std::any_of(boxes_.begin(), boxes_.end(), [box](const TBox& b) { return b.box == box; }))
-      return;
+    if (std::find(boxes_.begin(), boxes_.end(), box) != boxes_.end()) return;
     AddBox(box);
     if (boxes_.size() > 1) EmitBoxActive(boxes_[boxes_.size() - 2], false);
     EmitBoxShown(boxes_.back());
     return;
   }
-  for (auto it = boxes_.begin(); it != boxes_.end(); ++it) {
-    if (it->box != box) continue;
-    const bool wasOnTop = it + 1 == boxes_.end();
-    const TBox gone = *it;
-    boxes_.erase(it);
-    if (wasOnTop) g_signal_emit_by_name(gone.alert, "deactivate");
-    g_signal_emit_by_name(root_, "children-changed::remove", -1, gone.alert);
-    g_signal_emit_by_name(gone.alert, "destroy");
-    for (AtkObject* o : {gone.button, gone.text, gone.alert}) {
-      Self(o)->box = nullptr;
-      atk_object_notify_state_change(o, ATK_STATE_DEFUNCT, TRUE);
-      g_object_unref(o);
-    }
-    // The box under it has the keyboard again, and is read again as it was when it showed.
-    if (wasOnTop && !boxes_.empty()) EmitBoxActive(boxes_.back(), true);
-    return;
-  }
+  auto it = std::find(boxes_.begin(), boxes_.end(), box);
+  if (it == boxes_.end()) return;
+  const bool wasOnTop = it + 1 == boxes_.end();
+  boxes_.erase(it);
+  AtkObject* alert = ObjectFor(box);
+  if (wasOnTop) g_signal_emit_by_name(alert, "deactivate");
+  g_signal_emit_by_name(root_, "children-changed::remove", -1, alert);
+  g_signal_emit_by_name(alert, "destroy");
+  // The box and its pieces are gone as soon as this returns.
+  const std::vector<TAccessible*> parts = box->AccessibleChildren();
+  for (auto part = parts.rbegin(); part != parts.rend(); ++part) AccessibleDestroyed(*part);
+  AccessibleDestroyed(box);
+  // The box under it has the keyboard again, and is read again as it was when it showed.
+  if (wasOnTop && !boxes_.empty()) EmitBoxActive(boxes_.back(), true);
 }
 
-void TAtkBridge::CloseBox(TMessageBox* box) {
-  for (const TBox& open : boxes_) {
-    if (open.box == box) box->Close();
-  }
-}
-
-void TAtkBridge::AccessibleDestroyed(TControl* control) {
-  auto it = known_.find(control);
+void TAtkBridge::AccessibleDestroyed(TAccessible* accessible) {
+  auto it = known_.find(accessible);
   if (it == known_.end()) return;
   TKnown known = std::move(it->second);
   known_.erase(it);
   for (auto& [index, item] : known.items) {
-    Self(item)->control = nullptr;
+    Self(item)->accessible = nullptr;
     g_object_unref(item);
   }
-  Self(known.object)->control = nullptr;
+  Self(known.object)->accessible = nullptr;
   atk_object_notify_state_change(known.object, ATK_STATE_DEFUNCT, TRUE);
   g_object_unref(known.object);
 }

@@ -5,8 +5,7 @@
 #include <functional>
 #include <vector>
 
-class TControl;
-class TMessageBox;
+#include "platform/accessibility/accessible.h"
 
 // What the accessible objects need of the bridge that made them: the tree around them (the
 // application, its message boxes, the items of a list, made on demand) and a later turn of the
@@ -14,14 +13,10 @@ class TMessageBox;
 class TAtkObjectHost {
  public:
   virtual std::vector<AtkObject*> Children(AtkObject* object) = 0;
-  virtual AtkObject* ItemFor(TControl* list, int index) = 0;
+  virtual AtkObject* ItemFor(TAccessible* list, int index) = 0;
   // Work asked for by a client, done on the next turn of the loop, outside GLib's dispatch: a
   // click may open a modal box with a loop of its own.
   virtual void Defer(std::function<void()> work) = 0;
-  // Closes a box that is still open (asked for through its button's action).
-  virtual void CloseBox(TMessageBox* box) = 0;
-  // Only the box on top has the keyboard: the others wait under it.
-  virtual bool BoxOnTop(TMessageBox* box) = 0;
 
  protected:
   ~TAtkObjectHost() = default;

@@ -12,10 +12,6 @@
 #include "platform/accessibility/atk/atk_object_host.h"
 #include "platform/accessibility/text_units.h"
 #include "platform/core/cp1250.h"
-#include "platform/ui/accessible_tree.h"
-#include "platform/ui/form.h"
-#include "platform/ui/message_box.h"
-#include "platform/ui/win_control.h"
 
 namespace {
 void ComponentInit(AtkComponentIface* iface);
@@ -64,45 +60,31 @@ void DeferFor(AtkObject* object, std::function<void(OnirkaAccessible& target)> w
   std::shared_ptr<AtkObject> held(ATK_OBJECT(g_object_ref(object)), g_object_unref);
   host->Defer([held = std::move(held), work = std::move(work)] {
     OnirkaAccessible* self = Self(held.get());
-    if (self->control == nullptr && self->box == nullptr) return;
+    if (self->accessible == nullptr) return;
     work(*self);
   });
 }
 
 uint32_t StatesOf(OnirkaAccessible* self) {
-  if (self->control == nullptr) return 0;
-  if (self->item >= 0) return AccessibleItemStates(*self->control, self->item);
-  return AccessibleStates(*self->control);
+  if (self->accessible == nullptr) return 0;
+  if (self->item >= 0) return self->accessible->AccessibleItemStates(self->item);
+  return self->accessible->AccessibleStates();
 }
 
 // --- AtkObject ---
 
 // Controls whose children are items made on demand: the list and the popup menu.
 bool HasItems(OnirkaAccessible* self) {
-  if (self->control == nullptr || self->item >= 0) return false;
-  const TAccessibleRole role = self->control->AccessibleRole();
+  if (self->accessible == nullptr || self->item >= 0) return false;
+  const TAccessibleRole role = self->accessible->AccessibleRole();
   return role == TAccessibleRole::List || role == TAccessibleRole::PopupMenu;
-}
-
-// A message box's pieces say what they are without a control behind them; the box on top is
-// the active one, and its button has the focus.
-uint32_t BoxStates(AtkObject* object) {
-  const bool onTop = host != nullptr && host->BoxOnTop(Self(object)->box);
-  switch (object->role) {
-    case ATK_ROLE_ALERT:
-      return asEnabled | asVisible | asShowing | (onTop ? asActive : 0u);
-    case ATK_ROLE_PUSH_BUTTON:
-      return asEnabled | asVisible | asShowing | asFocusable | (onTop ? asFocused : 0u);
-    default:
-      return asEnabled | asVisible | asShowing;
-  }
 }
 
 gint GetNChildren(AtkObject* object) {
   if (host == nullptr) return 0;
   OnirkaAccessible* self = Self(object);
   // A list's items are counted, not made: the list holds thousands.
-  if (HasItems(self)) return std::max(0, self->control->AccessibleItemCount());
+  if (HasItems(self)) return std::max(0, self->accessible->AccessibleItemCount());
   return static_cast<gint>(host->Children(object).size());
 }
 
@@ -111,8 +93,8 @@ AtkObject* RefChild(AtkObject* object, gint index) {
   OnirkaAccessible* self = Self(object);
   // A list's items are made only when asked for, one by one: the list holds thousands.
   if (HasItems(self)) {
-    if (index >= self->control->AccessibleItemCount()) return nullptr;
-    AtkObject* item = host->ItemFor(self->control, index);
+    if (index >= self->accessible->AccessibleItemCount()) return nullptr;
+    AtkObject* item = host->ItemFor(self->accessible, index);
     return item != nullptr ? ATK_OBJECT(g_object_ref(item)) : nullptr;
   }
   std::vector<AtkObject*> children = host->Children(object);
@@ -132,11 +114,11 @@ gint GetIndexInParent(AtkObject* object) {
 AtkStateSet* RefStateSet(AtkObject* object) {
   AtkStateSet* set = atk_state_set_new();
   OnirkaAccessible* self = Self(object);
-  if (self->control == nullptr && self->box == nullptr) {
+  if (self->accessible == nullptr) {
     if (object->role != ATK_ROLE_APPLICATION) atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
     return set;
   }
-  const uint32_t states = self->box != nullptr ? BoxStates(object) : StatesOf(self);
+  const uint32_t states = StatesOf(self);
   for (const auto& [bit, state] : kAtkStates) {
     if (states & bit) atk_state_set_add_state(set, state);
   }
@@ -155,9 +137,9 @@ AtkAttributeSet* GetAttributes(AtkObject* object) {
   OnirkaAccessible* self = Self(object);
   AtkAttributeSet* set = nullptr;
   set = AddAttribute(set, "toolkit", "onirka");
-  if (self->control != nullptr && self->item >= 0) {
+  if (self->accessible != nullptr && self->item >= 0) {
     set = AddAttribute(set, "posinset", std::to_string(self->item + 1));
-    set = AddAttribute(set, "setsize", std::to_string(self->control->AccessibleItemCount()));
+    set = AddAttribute(set, "setsize", std::to_string(self->accessible->AccessibleItemCount()));
   }
   return set;
 }
@@ -174,9 +156,8 @@ void onirka_accessible_class_init(OnirkaAccessibleClass* klass) {
 }
 
 void onirka_accessible_init(OnirkaAccessible* self) {
-  self->control = nullptr;
+  self->accessible = nullptr;
   self->item = -1;
-  self->box = nullptr;
 }
 
 void onirka_text_class_init(OnirkaTextClass*) {}
@@ -195,9 +176,9 @@ namespace {
 // --- AtkComponent ---
 
 TRect ExtentsOf(OnirkaAccessible* self) {
-  if (self->control == nullptr) return {};
-  if (self->item >= 0) return AccessibleItemExtents(*self->control, self->item);
-  return AccessibleExtents(*self->control);
+  if (self->accessible == nullptr) return {};
+  if (self->item >= 0) return self->accessible->AccessibleItemExtents(self->item);
+  return self->accessible->AccessibleExtents();
 }
 
 // A client may send any int: sums with it stop at the ends of the range instead of wrapping, so a
@@ -210,9 +191,9 @@ int Shifted(gint value, int by) {
 // A point in the given co-ordinates, on the screen.
 TPoint ScreenPoint(AtkObject* object, gint x, gint y, AtkCoordType coords) {
   OnirkaAccessible* self = Self(object);
-  if (Raw(coords) == ATK_XY_WINDOW && self->control != nullptr) {
-    if (TForm* form = self->control->Form()) {
-      const TRect window = AccessibleExtents(*form);
+  if (Raw(coords) == ATK_XY_WINDOW && self->accessible != nullptr) {
+    if (TAccessible* form = self->accessible->AccessibleWindow()) {
+      const TRect window = form->AccessibleExtents();
       return {Shifted(x, window.Left), Shifted(y, window.Top)};
     }
   } else if (Raw(coords) == ATK_XY_PARENT && object->accessible_parent != nullptr) {
@@ -226,14 +207,14 @@ void GetExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* he
                 AtkCoordType coords) {
   OnirkaAccessible* self = Self(component);
   TRect r = ExtentsOf(self);
-  if (Raw(coords) == ATK_XY_WINDOW && self->control != nullptr) {
-    if (TForm* form = self->control->Form()) {
-      const TRect window = AccessibleExtents(*form);
+  if (Raw(coords) == ATK_XY_WINDOW && self->accessible != nullptr) {
+    if (TAccessible* form = self->accessible->AccessibleWindow()) {
+      const TRect window = form->AccessibleExtents();
       r = r.Offset(-window.Left, -window.Top);
     }
   } else if (Raw(coords) == ATK_XY_PARENT) {
     AtkObject* parent = ATK_OBJECT(component)->accessible_parent;
-    if (parent != nullptr && Self(parent)->control != nullptr && Self(parent)->item < 0 &&
+    if (parent != nullptr && Self(parent)->accessible != nullptr && Self(parent)->item < 0 &&
         Self(parent) != self) {
       const TRect p = ExtentsOf(Self(parent));
       r = r.Offset(-p.Left, -p.Top);
@@ -247,14 +228,13 @@ void GetExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* he
 
 gboolean GrabFocus(AtkComponent* component) {
   OnirkaAccessible* self = Self(component);
-  auto* control = dynamic_cast<TWinControl*>(self->control);
-  if (control == nullptr || self->item >= 0 || !control->CanFocus() || host == nullptr) {
+  TAccessible* accessible = self->accessible;
+  if (accessible == nullptr || self->item >= 0 || !accessible->AccessibleCanFocus() ||
+      host == nullptr) {
     return FALSE;
   }
-  DeferFor(ATK_OBJECT(component), [](OnirkaAccessible& target) {
-    auto* focusable = dynamic_cast<TWinControl*>(target.control);
-    if (focusable != nullptr && focusable->CanFocus()) focusable->SetFocus();
-  });
+  DeferFor(ATK_OBJECT(component),
+           [](OnirkaAccessible& target) { target.accessible->AccessibleFocus(); });
   return TRUE;
 }
 
@@ -263,18 +243,16 @@ gboolean GrabFocus(AtkComponent* component) {
 AtkObject* RefAccessibleAtPoint(AtkComponent* component, gint x, gint y, AtkCoordType coords) {
   AtkObject* object = ATK_OBJECT(component);
   OnirkaAccessible* self = Self(object);
-  if (host == nullptr || self->control == nullptr || self->item >= 0) return nullptr;
+  if (host == nullptr || self->accessible == nullptr || self->item >= 0) return nullptr;
   const TPoint p = ScreenPoint(object, x, y, coords);
-  if (self->control->AccessibleRole() == TAccessibleRole::List) {
-    const TRect list = AccessibleExtents(*self->control);
-    const int index =
-        self->control->AccessibleItemAt(Shifted(p.X, -list.Left), Shifted(p.Y, -list.Top));
-    AtkObject* item = index >= 0 ? host->ItemFor(self->control, index) : nullptr;
+  if (self->accessible->AccessibleRole() == TAccessibleRole::List) {
+    const int index = self->accessible->AccessibleItemAtPoint(p);
+    AtkObject* item = index >= 0 ? host->ItemFor(self->accessible, index) : nullptr;
     return item != nullptr ? ATK_OBJECT(g_object_ref(item)) : nullptr;
   }
   for (AtkObject* child : host->Children(object)) {
     OnirkaAccessible* c = Self(child);
-    if (c->control == nullptr || !(StatesOf(c) & asShowing)) continue;
+    if (c->accessible == nullptr || !(StatesOf(c) & asShowing)) continue;
     if (ExtentsOf(c).Contains(p.X, p.Y)) return ATK_OBJECT(g_object_ref(child));
   }
   return nullptr;
@@ -290,8 +268,8 @@ void ComponentInit(AtkComponentIface* iface) {
 
 std::string TextOf(AtkText* text) {
   OnirkaAccessible* self = Self(text);
-  if (self->control == nullptr) return {};
-  return Utf8(self->control->AccessibleText());
+  if (self->accessible == nullptr) return {};
+  return Utf8(self->accessible->AccessibleText());
 }
 
 gchar* GetText(AtkText* text, gint start, gint end) {
@@ -308,7 +286,7 @@ gint GetCharacterCount(AtkText* text) {
 
 gint GetCaretOffset(AtkText* text) {
   OnirkaAccessible* self = Self(text);
-  return self->control != nullptr ? self->control->AccessibleCaret() : -1;
+  return self->accessible != nullptr ? self->accessible->AccessibleCaret() : -1;
 }
 
 gunichar GetCharacterAtOffset(AtkText* text, gint offset) {
@@ -320,8 +298,8 @@ gunichar GetCharacterAtOffset(AtkText* text, gint offset) {
 
 std::vector<int> LineStartsOf(AtkText* text) {
   OnirkaAccessible* self = Self(text);
-  if (self->control == nullptr) return {0};
-  return self->control->AccessibleLineStarts();
+  if (self->accessible == nullptr) return {0};
+  return self->accessible->AccessibleLineStarts();
 }
 
 gchar* Piece(const std::string& utf8, const TTextRange& range, gint* startOut, gint* endOut) {
@@ -374,8 +352,8 @@ gchar* PieceAt(AtkText* text, gint offset, int atkUnit, const std::pair<int, Uni
   OnirkaAccessible* self = Self(text);
   const auto found = std::find_if(std::begin(units), std::end(units),
                                   [atkUnit](const auto& u) { return u.first == atkUnit; });
-  if (self->control == nullptr || found == std::end(units)) return Nothing(startOut, endOut);
-  const std::string cp1250 = self->control->AccessibleText();
+  if (self->accessible == nullptr || found == std::end(units)) return Nothing(startOut, endOut);
+  const std::string cp1250 = self->accessible->AccessibleText();
   TTextRange range;
   if (!UnitAt(cp1250, LineStartsOf(text), offset, found->second, range))
     return Nothing(startOut, endOut);
@@ -435,10 +413,10 @@ void GetCharacterExtents(AtkText* text, gint offset, gint* x, gint* y, gint* wid
                          AtkCoordType coords) {
   OnirkaAccessible* self = Self(text);
   TRect r;
-  if (self->control != nullptr) r = AccessibleCharExtents(*self->control, offset);
+  if (self->accessible != nullptr) r = self->accessible->AccessibleCharExtents(offset);
   if (!r.IsEmpty() && Raw(coords) == ATK_XY_WINDOW) {
-    if (TForm* form = self->control->Form()) {
-      const TRect window = AccessibleExtents(*form);
+    if (TAccessible* form = self->accessible->AccessibleWindow()) {
+      const TRect window = form->AccessibleExtents();
       r = r.Offset(-window.Left, -window.Top);
     }
   }
@@ -452,45 +430,45 @@ void GetCharacterExtents(AtkText* text, gint offset, gint* x, gint* y, gint* wid
 
 gint GetOffsetAtPoint(AtkText* text, gint x, gint y, AtkCoordType coords) {
   OnirkaAccessible* self = Self(text);
-  if (self->control == nullptr) return -1;
+  if (self->accessible == nullptr) return -1;
   const TPoint p = ScreenPoint(ATK_OBJECT(text), x, y, coords);
-  const int length = static_cast<int>(self->control->AccessibleText().size());
+  const int length = static_cast<int>(self->accessible->AccessibleText().size());
   // The texts are a few hundred characters at most.
   for (int i = 0; i < length; ++i) {
-    if (AccessibleCharExtents(*self->control, i).Contains(p.X, p.Y)) return i;
+    if (self->accessible->AccessibleCharExtents(i).Contains(p.X, p.Y)) return i;
   }
   return -1;
 }
 
 gint GetNSelections(AtkText* text) {
   OnirkaAccessible* self = Self(text);
-  if (self->control == nullptr) return 0;
-  const auto [start, end] = self->control->AccessibleSelection();
+  if (self->accessible == nullptr) return 0;
+  const auto [start, end] = self->accessible->AccessibleSelection();
   return start != end ? 1 : 0;
 }
 
 gchar* GetSelection(AtkText* text, gint index, gint* startOut, gint* endOut) {
   OnirkaAccessible* self = Self(text);
-  if (self->control == nullptr || index != 0 || GetNSelections(text) == 0) {
+  if (self->accessible == nullptr || index != 0 || GetNSelections(text) == 0) {
     if (startOut != nullptr) *startOut = 0;
     if (endOut != nullptr) *endOut = 0;
     return nullptr;
   }
-  const auto [start, end] = self->control->AccessibleSelection();
+  const auto [start, end] = self->accessible->AccessibleSelection();
   return Piece(TextOf(text), {start, end}, startOut, endOut);
 }
 
 // Placing the caret or the selection is done on the loop, as a key would do it.
 gboolean SetSelectionRange(AtkText* text, gint start, gint end) {
   OnirkaAccessible* self = Self(text);
-  TControl* control = self->control;
+  TAccessible* accessible = self->accessible;
   const gint length = GetCharacterCount(text);
-  if (control == nullptr || host == nullptr || start < 0 || end < 0 || start > length ||
+  if (accessible == nullptr || host == nullptr || start < 0 || end < 0 || start > length ||
       end > length) {
     return FALSE;
   }
   DeferFor(ATK_OBJECT(text), [start, end](OnirkaAccessible& target) {
-    target.control->AccessibleSetSelection(start, end);
+    target.accessible->AccessibleSetSelection(start, end);
   });
   return TRUE;
 }
@@ -505,8 +483,8 @@ gboolean AddSelection(AtkText* text, gint start, gint end) {
 
 gboolean RemoveSelection(AtkText* text, gint index) {
   OnirkaAccessible* self = Self(text);
-  if (index != 0 || GetNSelections(text) == 0 || self->control == nullptr) return FALSE;
-  const int caret = self->control->AccessibleCaret();
+  if (index != 0 || GetNSelections(text) == 0 || self->accessible == nullptr) return FALSE;
+  const int caret = self->accessible->AccessibleCaret();
   return SetSelectionRange(text, caret, caret);
 }
 
@@ -538,24 +516,24 @@ void TextInit(AtkTextIface* iface) {
 
 gint SelectedOf(AtkSelection* selection) {
   OnirkaAccessible* self = Self(selection);
-  return self->control != nullptr ? self->control->AccessibleSelectedItem() : -1;
+  return self->accessible != nullptr ? self->accessible->AccessibleSelectedItem() : -1;
 }
 
 gboolean AddSelection(AtkSelection* selection, gint index) {
   OnirkaAccessible* self = Self(selection);
-  TControl* list = self->control;
+  TAccessible* list = self->accessible;
   if (list == nullptr || host == nullptr || index < 0 || index >= list->AccessibleItemCount()) {
     return FALSE;
   }
   DeferFor(ATK_OBJECT(selection),
-           [index](OnirkaAccessible& target) { target.control->AccessibleSelectItem(index); });
+           [index](OnirkaAccessible& target) { target.accessible->AccessibleSelectItem(index); });
   return TRUE;
 }
 
 AtkObject* RefSelection(AtkSelection* selection, gint i) {
   const gint selected = SelectedOf(selection);
   if (i != 0 || selected < 0 || host == nullptr) return nullptr;
-  AtkObject* item = host->ItemFor(Self(selection)->control, selected);
+  AtkObject* item = host->ItemFor(Self(selection)->accessible, selected);
   return item != nullptr ? ATK_OBJECT(g_object_ref(item)) : nullptr;
 }
 
@@ -580,7 +558,7 @@ void SelectionInit(AtkSelectionIface* iface) {
 
 gint ItemCountOf(AtkTable* table) {
   OnirkaAccessible* self = Self(table);
-  return self->control != nullptr ? std::max(0, self->control->AccessibleItemCount()) : 0;
+  return self->accessible != nullptr ? std::max(0, self->accessible->AccessibleItemCount()) : 0;
 }
 
 gint GetNRows(AtkTable* table) {
@@ -597,7 +575,7 @@ bool IsCell(AtkTable* table, gint row, gint column) {
 
 AtkObject* RefAt(AtkTable* table, gint row, gint column) {
   if (host == nullptr || !IsCell(table, row, column)) return nullptr;
-  AtkObject* item = host->ItemFor(Self(table)->control, row);
+  AtkObject* item = host->ItemFor(Self(table)->accessible, row);
   return item != nullptr ? ATK_OBJECT(g_object_ref(item)) : nullptr;
 }
 
@@ -661,7 +639,7 @@ void TableInit(AtkTableIface* iface) {
 
 gint GetNActions(AtkAction* action) {
   OnirkaAccessible* self = Self(action);
-  return self->control != nullptr || self->box != nullptr ? 1 : 0;
+  return self->accessible != nullptr ? 1 : 0;
 }
 
 const gchar* GetActionName(AtkAction*, gint i) {
@@ -675,21 +653,17 @@ const gchar* GetLocalizedActionName(AtkAction*, gint i) {
 gboolean DoAction(AtkAction* action, gint i) {
   OnirkaAccessible* self = Self(action);
   if (i != 0 || host == nullptr) return FALSE;
-  if (self->box != nullptr) {
-    DeferFor(ATK_OBJECT(action), [](OnirkaAccessible& target) { host->CloseBox(target.box); });
-    return TRUE;
-  }
-  TControl* control = self->control;
-  if (control == nullptr || !control->Showing()) return FALSE;
+  TAccessible* accessible = self->accessible;
+  if (accessible == nullptr || !(accessible->AccessibleStates() & asShowing)) return FALSE;
   if (self->item >= 0) {
-    const int item = self->item;
-    if (!control->AccessibleItemEnabled(item)) return FALSE;
-    DeferFor(ATK_OBJECT(action),
-             [](OnirkaAccessible& target) { target.control->AccessibleItemAction(target.item); });
+    if (!(accessible->AccessibleItemStates(self->item) & asEnabled)) return FALSE;
+    DeferFor(ATK_OBJECT(action), [](OnirkaAccessible& target) {
+      target.accessible->AccessibleItemAction(target.item);
+    });
     return TRUE;
   }
   DeferFor(ATK_OBJECT(action),
-           [](OnirkaAccessible& target) { target.control->AccessibleAction(); });
+           [](OnirkaAccessible& target) { target.accessible->AccessibleAction(); });
   return TRUE;
 }
 

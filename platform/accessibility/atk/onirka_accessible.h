@@ -8,18 +8,15 @@
 #include "platform/accessibility/accessible.h"
 
 class TAtkObjectHost;
-class TControl;
-class TMessageBox;
 
-// The ATK objects. Each stands for a control of the accessible tree, for an item of a list, or
-// for the application itself; it holds no state of its own but asks the control every time, so
-// nothing can go stale. Which ATK interfaces an object has depends on its role, so there is one
-// GObject type per set of interfaces.
+// The ATK objects. Each stands for an object of the accessible tree (a control, a message box
+// or a piece of one), for an item of a list, or for the application itself; it holds no state
+// of its own but asks its object every time, so nothing can go stale. Which ATK interfaces an
+// object has depends on its role, so there is one GObject type per set of interfaces.
 struct OnirkaAccessible {
   AtkObject parent;
-  TControl* control;  // null for the application, and once the control is gone
-  int item;           // >= 0: this is item `item` of the list `control`
-  TMessageBox* box;   // a message box, its text or its button; null once it is closed
+  TAccessible* accessible;  // null for the application, and once the object is gone
+  int item;                 // >= 0: this is item `item` of the list `accessible`
 };
 struct OnirkaAccessibleClass {
   AtkObjectClass parent;
