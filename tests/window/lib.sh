@@ -173,9 +173,7 @@ wait_for_error_boxes() {
   wait_until 10 "${3:+$3: }${2:-1} error boxes, drawn" error_boxes_shown "$1" "${2:-1}"
 }
 
-# Gives the window (the program's unless told) the focus and waits until the server says it has
-# it: without a window manager nothing else gives it, and a request made before the window is
-# viewable fails and is made again. Keys sent before then would go elsewhere.
+# The server's focus is on the window $1.
 focused() {
   local window
   window=$(xdotool getwindowfocus 2>/dev/null || true)
@@ -186,6 +184,10 @@ has_focus() {
   xdotool windowfocus "$1" 2>/dev/null || true
   focused "$1"
 }
+# Gives the window (the program's unless told) the focus and waits until the server says it has
+# it, $2 seconds at most (5 unless told): without a window manager nothing else gives it, and a
+# request made before the window is viewable fails and is made again. Keys sent before then would
+# go elsewhere.
 focus_window() { wait_until "${2:-5}" "the focus on window ${1:-$WINDOW}" has_focus "${1:-$WINDOW}"; }
 
 # The program has handled everything sent to it so far: it answers a window manager's ping from
@@ -320,6 +322,27 @@ start_window_manager() {
   "$@" >"$MANAGER_LOG" 2>&1 &
   MANAGER=$!
   wait_until 10 "$name to take the screen" manager_running "$name"
+  # Our still manager names itself only once it handles maps; the others do so while still
+  # starting, and a window mapped then can stay unmapped for good.
+  [ "$name" = still_window_manager ] ||
+    wait_until 10 "$name to manage a window mapped now" manages_new_window
+}
+
+# A window mapped now, the event printer's, is managed (it gets its WM_STATE) within 2 s.
+manages_new_window() {
+  local probe managed=1
+  "$EVENT_PRINTER" >/dev/null 2>&1 &
+  probe=$!
+  poll_until 2 window_managed "$probe" && managed=0
+  kill "$probe" 2>/dev/null || true
+  wait "$probe" 2>/dev/null || true
+  return "$managed"
+}
+
+window_managed() {
+  local window
+  window=$(timeout 5 xdotool search --pid "$1" --name "event printer" 2>/dev/null | head -n1 || true)
+  [ -n "$window" ] && xprop -id "$window" WM_STATE 2>/dev/null | grep -q Normal
 }
 
 manager_running() {
