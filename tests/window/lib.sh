@@ -303,9 +303,11 @@ start_xvfb() {
 }
 
 # Starts another private X server, with the given Xvfb options, and points DISPLAY at it; the
-# runner's own server stays as it is. The server ends with the test.
+# runner's own server stays as it is. The server ends with the test. Without -noreset it resets
+# when its last client leaves (the check that it answers is one), and a client that connects
+# while it resets is turned away.
 start_private_server() {
-  start_xvfb 141 190 "$(mktemp "$WORK/xvfb-XXXXXX.log")" "$@" || fail "could not start Xvfb $*"
+  start_xvfb 141 190 "$(mktemp "$WORK/xvfb-XXXXXX.log")" -noreset "$@" || fail "could not start Xvfb $*"
   PRIVATE_SERVERS="${PRIVATE_SERVERS:-} $XVFB_PID"
   trap 'kill $PRIVATE_SERVERS 2>/dev/null || true' EXIT
   export DISPLAY="$XVFB_DISPLAY"
