@@ -18,9 +18,13 @@ for closed in - 0 1 2 01 02 12 012; do
   bash -c "exec $redirections \"\$0\"" "$ONIRKA" >"$WORK/stdout" 2>"$WORK/stderr" &
   PROGRAM_PID=$!
   wait_for_window
-  # The text, and with it the font configuration, loads just after the first frame.
-  sleep 2
-  kill -0 "$PROGRAM_PID" 2>/dev/null || fail "closed $closed: the program ended by itself"
+  # The text, and with it the font configuration, loads just after the first frame: once the
+  # program has mapped its first font file, the warning has been written.
+  font_mapped() {
+    program_running
+    grep -q '\.ttf$' "/proc/$PROGRAM_PID/maps" 2>/dev/null
+  }
+  wait_until 10 "closed $closed: the first font to load" font_mapped
   # The fixture must really make fontconfig speak, or the cases prove nothing.
   if [ "$closed" = - ]; then
     grep -qi fontconfig "$WORK/stderr" || fail "the broken fonts.conf drew no warning"

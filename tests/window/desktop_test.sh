@@ -24,11 +24,12 @@ LIST
 # --- no other process: nothing started, no bus daemon left, even where no session bus exists ---
 env -u DBUS_SESSION_BUS_ADDRESS "$ONIRKA" >"$WORK/stdout" 2>"$WORK/stderr" &
 PROGRAM_PID=$!
-sleep 3.5
+# By the reveal the program has done all it does at its start.
+wait_for_window
+wait_for_reveal
 children=$(pgrep -P "$PROGRAM_PID" || true)
 [ -z "$children" ] || fail "the program started other processes: $(ps -o pid,cmd -p $children)"
 stop_program
-sleep 0.3
 # A bus launched for us would have inherited our display.
 for pid in $(pgrep -x 'dbus-daemon|dbus-launch' || true); do
   tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" &&
@@ -37,27 +38,29 @@ done
 
 # --- the compositor is left alone ---
 start_program
-sleep 3.5
+wait_for_reveal
 read -r x y _ _ < <(window_geometry)
 xprop -id "$WINDOW" _NET_WM_BYPASS_COMPOSITOR | grep -qE "not found|no such atom" ||
   fail "asked the compositor to step aside: $(xprop -id "$WINDOW" _NET_WM_BYPASS_COMPOSITOR)"
 
 # --- a side button (8, "back") on "X" does nothing; the program keeps running ---
 xdotool mousemove $((x + 350)) $((y + 42)) click 8
+# Time is what is tested: "X" would have ended the program within its 2 s close.
 sleep 2.5
 kill -0 "$PROGRAM_PID" 2>/dev/null || fail "side button on X ended the program"
 [ "$(pixel $((x + 16)) $((y + 33)))" = "255 255 255" ] || fail "side button on X hid the controls"
 
 # --- moved by another program, the window still knows where the pointer is: "X" lights up ---
 xdotool mousemove 5 5
-xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
-xdotool windowmove --sync "$WINDOW" $((x - 100)) $((y + 60))
-read -r mx my _ _ < <(window_geometry)
-[ "$mx" = $((x - 100)) ] && [ "$my" = $((y + 60)) ] || fail "windowmove did not move: $mx,$my"
-sleep 0.3
+focus_window
+xdotool windowmove "$WINDOW" $((x - 100)) $((y + 60))
+wait_for_place $((x - 100)) $((y + 60)) "windowmove"
+mx=$((x - 100)) my=$((y + 60))
 xdotool mousemove $((mx + 345)) $((my + 40))
-sleep 0.4
-[ "$(pixel $((mx + 341)) $((my + 36)))" = "128 128 128" ] ||
-  fail "X not lit under the pointer after an outside move: $(pixel $((mx + 341)) $((my + 36)))"
+lit() {
+  WAIT_SAW=$(pixel $((mx + 341)) $((my + 36)))
+  [ "$WAIT_SAW" = "128 128 128" ]
+}
+wait_until 5 "X lit under the pointer after an outside move" lit
 stop_program
 echo "PASS"

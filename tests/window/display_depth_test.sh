@@ -8,11 +8,9 @@ source "$(dirname "$0")/lib.sh"
 
 start_private_server -screen 0 1024x768x16 -extension MIT-SHM
 start_program
-sleep 3.8
-kill -0 "$PROGRAM_PID" 2>/dev/null || fail "ended on a 16-bit display: $(cat "$WORK/stderr")"
-screenshot depth16
 # The same places as on a true-colour display: the white frame and the black inside.
-expect_revealed_bars "16 bits: "
+wait_for_reveal "16 bits"
+screenshot depth16
 stop_program
 [ -s "$WORK/stderr" ] && fail "16 bits: the program wrote to stderr: $(cat "$WORK/stderr")"
 
@@ -20,9 +18,7 @@ stop_program
 for depth in 24 30; do
   start_private_server -screen 0 1024x768x$depth
   start_program
-  sleep 3.8
-  kill -0 "$PROGRAM_PID" 2>/dev/null || fail "ended on a $depth-bit display: $(cat "$WORK/stderr")"
-  expect_revealed_bars "$depth bits: "
+  wait_for_reveal "$depth bits"
   stop_program
   [ -s "$WORK/stderr" ] && fail "$depth bits: the program wrote to stderr: $(cat "$WORK/stderr")"
 done

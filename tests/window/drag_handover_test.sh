@@ -11,35 +11,22 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 # Starts the window manager on a server of its own: "openbox", or the still one in the mode
-# given (silent, answer), whose requests are then logged in $WORK/manager.
+# given (silent, answer), whose requests are then logged in MANAGER_LOG.
 start_manager() {
   start_private_server -screen 0 1024x768x24
   if [ "$1" = openbox ]; then
-    command -v openbox >/dev/null || fail "missing openbox (run scripts/setup.sh)"
-    HOME="$WORK/home-openbox" && mkdir -p "$HOME" && export HOME
-    openbox >"$WORK/manager" 2>&1 &
+    start_window_manager openbox
   else
-    "$STILL_WINDOW_MANAGER" "$1" >"$WORK/manager" 2>&1 &
+    start_window_manager "$STILL_WINDOW_MANAGER" "$1"
   fi
-  MANAGER=$!
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
-    kill -0 "$MANAGER" 2>/dev/null || fail "$1 ended at its start: $(cat "$WORK/manager")"
-    sleep 0.1
-  done
-  fail "$1 did not take the screen within 10 s"
-}
-
-stop_manager() {
-  kill -KILL "$MANAGER" 2>/dev/null || true
-  wait "$MANAGER" 2>/dev/null || true
 }
 
 # A drag with button $1 from ($2, $3) in the window, in $6 steps of $7 s that add up to
-# ($4, $5); it fails unless the window moved by ($8, $9). $10 names the case.
+# ($4, $5); it fails unless the window moved by ($8, $9). $10 names the case. The pauses are the
+# hand's pace, part of the case.
 drag() {
   local button=$1 fx=$2 fy=$3 px=$4 py=$5 steps=$6 pause=$7 dx=$8 dy=$9 what=${10}
-  local x0 y0 x1 y1 step
+  local x0 y0 step
   read -r x0 y0 _ _ < <(window_geometry)
   xdotool mousemove $((x0 + fx)) $((y0 + fy)) mousedown "$button"
   for step in $(seq "$steps"); do
@@ -48,10 +35,7 @@ drag() {
   done
   sleep "$pause"
   xdotool mouseup "$button"
-  sleep 0.5
-  read -r x1 y1 _ _ < <(window_geometry)
-  [ $((x1 - x0)) = "$dx" ] && [ $((y1 - y0)) = "$dy" ] ||
-    fail "$what: moved by $((x1 - x0)),$((y1 - y0)), expected $dx,$dy"
+  wait_for_place $((x0 + dx)) $((y0 + dy)) "$what, moved by $dx,$dy from $x0,$y0"
   PRESS="$((x0 + fx)) $((y0 + fy))"
 }
 
@@ -59,10 +43,10 @@ drag() {
 # button $1, from the press, asked by an application (1). $2 names the case.
 expect_handed_over() {
   local requests
-  requests=$(grep -c "^moveresize" "$WORK/manager" || true)
+  requests=$(grep -c "^moveresize" "$MANAGER_LOG" || true)
   [ "$requests" = "$HANDED" ] || fail "$2: $requests requests to the window manager, expected $HANDED"
-  tail -n1 "$WORK/manager" | grep -qx "moveresize $PRESS 8 $1 1 held" ||
-    fail "$2: request '$(tail -n1 "$WORK/manager")', expected 'moveresize $PRESS 8 $1 1 held'"
+  tail -n1 "$MANAGER_LOG" | grep -qx "moveresize $PRESS 8 $1 1 held" ||
+    fail "$2: request '$(tail -n1 "$MANAGER_LOG")', expected 'moveresize $PRESS 8 $1 1 held'"
 }
 
 # manager | button | from (window) | pointer's way | steps | pause | expected move | back again
@@ -72,7 +56,7 @@ while read -r manager button fx fy px py steps pause dx dy back; do
   what="$manager, button $button from $fx,$fy by $px,$py in $steps steps of $pause s"
   start_manager "$manager"
   start_program
-  sleep 3.5
+  wait_for_reveal "$what"
   HANDED=1
   drag "$button" "$fx" "$fy" "$px" "$py" "$steps" "$pause" "$dx" "$dy" "$what"
   [ "$manager" = openbox ] || expect_handed_over "$button" "$what"
@@ -83,7 +67,7 @@ while read -r manager button fx fy px py steps pause dx dy back; do
     [ "$manager" = openbox ] || expect_handed_over "$button" "$what, back"
   fi
   stop_program
-  stop_manager
+  stop_window_manager
   kill "$XVFB_PID" 2>/dev/null || true
 done <<'CASES'
 silent 1 5 5 100 60 10 0.03 100 60 back

@@ -7,7 +7,8 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 start_program
-sleep 3.5
+wait_for_reveal
+# The pauses below are a hand's pace, part of each case: what is waited for is the window's place.
 # case | button | from (window co-ordinates) | to (window co-ordinates, before any move) | expected move
 while read -r what button fx fy tx ty dx dy; do
   read -r x0 y0 _ _ < <(window_geometry)
@@ -19,10 +20,7 @@ while read -r what button fx fy tx ty dx dy; do
     sleep 0.15
   done
   xdotool mouseup "$button"
-  sleep 0.4
-  read -r x1 y1 _ _ < <(window_geometry)
-  [ $((x1 - x0)) = "$dx" ] && [ $((y1 - y0)) = "$dy" ] ||
-    fail "$what: moved by $((x1 - x0)),$((y1 - y0)), expected $dx,$dy"
+  wait_for_place $((x0 + dx)) $((y0 + dy)) "$what, moved by $dx,$dy from $x0,$y0"
 done <<'CASES'
 left-picture 1 5 5 45 35 40 30
 left-title 1 200 42 150 102 -50 60
@@ -39,10 +37,7 @@ while read -r what fx fy tx ty dx dy; do
   xdotool mousemove $((x0 + tx)) $((y0 + ty))
   sleep 0.3
   xdotool mouseup 3
-  sleep 0.4
-  read -r x1 y1 _ _ < <(window_geometry)
-  [ $((x1 - x0)) = "$dx" ] && [ $((y1 - y0)) = "$dy" ] ||
-    fail "$what: moved by $((x1 - x0)),$((y1 - y0)), expected $dx,$dy"
+  wait_for_place $((x0 + dx)) $((y0 + dy)) "$what, moved by $dx,$dy from $x0,$y0"
 done <<'CASES'
 right-picture-to-title 5 5 100 42 78 3
 right-title-to-picture 200 42 200 290 17 282

@@ -22,18 +22,8 @@ for dpi in 96 144; do
   main_width=$((384 * dpi / 96))
   "$ONIRKA" >"$WORK/stdout" 2>"$WORK/stderr" &
   PROGRAM_PID=$!
-  box=""
-  for _ in $(seq 100); do
-    for w in $(timeout 5 xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --class onirka \
-      2>/dev/null || true); do
-      [ "$(xwininfo -id "$w" | awk '/Width:/{print $2}')" != "$main_width" ] && box=$w
-    done
-    [ -n "$box" ] && break
-    sleep 0.05
-  done
-  [ -n "$box" ] || fail "$dpi: no error box within 5 s"
-  sleep 0.5
-  WINDOW=$box
+  wait_for_error_boxes "$main_width" 1 "$dpi"
+  WINDOW=$BOX
   read -r BOX_X BOX_Y BOX_W BOX_H < <(window_geometry)
   screenshot "box$dpi"
   # The stop icon's disc (its face and rim), the OK button's frame, the message's letters.

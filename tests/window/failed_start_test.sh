@@ -6,32 +6,33 @@ source "$(dirname "$0")/lib.sh"
 
 export TMPDIR="$WORK/no-such-directory"
 start_program
-sleep 4
+# The first box comes at once, the second at the reveal.
+wait_for_error_boxes 384 2
 # Close the boxes, the top one first, as a user does.
 for _ in 1 2 3; do
-  box=""
-  for w in $(xdotool search --onlyvisible --class onirka 2>/dev/null); do
-    [ "$(xwininfo -id "$w" | awk '/Width:/{print $2}')" != 384 ] && box=$w
-  done
+  box=$(error_boxes 384 | tail -n1)
   [ -n "$box" ] || break
-  xdotool windowfocus --sync "$box" 2>/dev/null || true
+  focus_window "$box"
   xdotool key Return
-  sleep 0.5
+  closed() { ! viewable "$box"; }
+  wait_until 5 "the box on top to close on Return" closed
 done
 main=$(xdotool search --onlyvisible --class onirka | head -n1)
 [ -n "$main" ] || fail "no main window after the boxes"
 WINDOW=$main
 read -r x y w _ < <(window_geometry)
 [ "$w" = 384 ] || fail "a box is still open"
-xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+focus_window
 xdotool type kot
-sleep 0.2
 # Tab takes the focus (and the caret) away, so only typed text is left light in the field.
 xdotool key Tab
-sleep 0.3
-screenshot typed
-lit=$(convert "$WORK/typed.png" -crop "280x12+$((x + 79))+$((y + 58))" -depth 8 txt:- |
-  grep -v "^#" | grep -vc "#000000" || true)
-[ "$lit" -gt 20 ] || fail "nothing typed reached the search field ($lit lit pixels)"
+caught_up
+typed() {
+  screenshot typed
+  WAIT_SAW="$(convert "$WORK/typed.png" -crop "280x12+$((x + 79))+$((y + 58))" -depth 8 txt:- |
+    grep -v "^#" | grep -vc "#000000" || true) lit pixels"
+  [ "${WAIT_SAW%% *}" -gt 20 ]
+}
+wait_until 5 "what was typed to reach the search field" typed
 stop_program
 echo "PASS"

@@ -39,18 +39,6 @@ start_with_method() {
   read -r X0 Y0 _ _ < <(window_geometry)
 }
 
-# Typing is taken only once the splash has gone: waits for the revealed bars, 10 s at most.
-wait_for_reveal() {
-  for _ in $(seq 40); do
-    [ "$(pixel $((X0 + 16)) $((Y0 + 33)))" = "255 255 255" ] &&
-      [ "$(pixel $((X0 + 100)) $((Y0 + 40)))" = "0 0 0" ] &&
-      [ "$(pixel $((X0 + 16)) $((Y0 + 248)))" = "255 255 255" ] && return 0
-    kill -0 "$PROGRAM_PID" 2>/dev/null || fail "$1: the program ended: $(cat "$WORK/stderr")"
-    sleep 0.2
-  done
-  fail "$1: the window did not reveal within 10 s of its first frame"
-}
-
 type_keys() {
   # shellcheck disable=SC2086
   xdotool key --delay 60 $1
@@ -59,19 +47,19 @@ type_keys() {
 pane() { import -window root -crop "211x146+$((X0 + 150))+$((Y0 + 97))" "$WORK/$1.png"; }
 pixels_apart() { compare -metric AE "$WORK/$1.png" "$WORK/$2.png" null: 2>&1 || true; }
 
-# Waits up to 5 s for the description pane to show what it showed in the reference run.
-expect_pane() {
-  local what=$1 reference=$2
-  for _ in $(seq 25); do
-    pane now
-    [ "$(pixels_apart now "$reference")" = 0 ] && return 0
-    kill -0 "$PROGRAM_PID" 2>/dev/null || fail "$what: the program ended: $(cat "$WORK/stderr")"
-    sleep 0.2
-  done
-  fail "$what: the pane is $(pixels_apart now "$reference") pixels off the typed word's description"
+# The description pane shows what it showed in the reference run $1.
+pane_as() {
+  program_running
+  pane now
+  WAIT_SAW="$(pixels_apart now "$1") pixels off"
+  [ "$(pixels_apart now "$1")" = 0 ]
 }
 
-# The pane once it has stopped changing, 5 s at most.
+# Waits up to 5 s for the description pane to show what it showed in the reference run.
+expect_pane() { wait_until 5 "$1: the pane to show the typed word's description" pane_as "$2"; }
+
+# The pane once it has stopped changing, 5 s at most: for the reference there is nothing to
+# compare with but the pane itself a moment before.
 settled_pane() {
   pane "$1"
   for _ in $(seq 25); do
@@ -87,21 +75,17 @@ settled_pane() {
 start_server() {
   stdbuf -oL uim-xim --trace --trace-xim >"$WORK/$1" 2>&1 &
   SERVER_PID=$!
-  for _ in $(seq 50); do
-    grep -q "registered" "$WORK/$1" && return 0
-    kill -0 "$SERVER_PID" 2>/dev/null || fail "uim-xim ended: $(cat "$WORK/$1")"
-    sleep 0.1
-  done
-  fail "uim-xim did not register within 5 s: $(cat "$WORK/$1")"
+  wait_until 5 "uim-xim to register" server_registered "$1"
+}
+
+server_registered() {
+  kill -0 "$SERVER_PID" 2>/dev/null || fail "uim-xim ended: $(cat "$WORK/$1")"
+  grep -q "registered" "$WORK/$1"
 }
 
 stop_server() {
   kill -s "$1" "$SERVER_PID"
-  for _ in $(seq 50); do
-    kill -0 "$SERVER_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$SERVER_PID" 2>/dev/null && fail "uim-xim outlived SIG$1 by 5 s"
+  wait_for_gone "$SERVER_PID" "uim-xim, on SIG$1,"
   wait "$SERVER_PID" 2>/dev/null || true
   SERVER_PID=""
 }
@@ -109,12 +93,12 @@ stop_server() {
 # Waits up to 10 s for the program to take up the server whose trace is $1: it makes its
 # window's input context there.
 expect_taken_up() {
-  for _ in $(seq 100); do
-    grep -q "<-: XIM_CREATE_IC\." "$WORK/$1" && return 0
-    kill -0 "$PROGRAM_PID" 2>/dev/null || fail "$2: the program ended: $(cat "$WORK/stderr")"
-    sleep 0.1
-  done
-  fail "$2: the program never made an input context with the server"
+  wait_until 10 "$2: the program to make an input context with the server" context_made "$1"
+}
+
+context_made() {
+  program_running
+  grep -q "<-: XIM_CREATE_IC\." "$WORK/$1"
 }
 
 # Types keys $2 and checks they went through the server whose trace is $1.
@@ -122,12 +106,10 @@ type_through_server() {
   local before
   before=$(grep -c "XIM_FORWARD_EVENT" "$WORK/$1" || true)
   type_keys "$2"
-  for _ in $(seq 30); do
-    [ "$(grep -c "XIM_FORWARD_EVENT" "$WORK/$1" || true)" -gt "$before" ] && return 0
-    sleep 0.1
-  done
-  fail "$3: the keys did not go through the server"
+  wait_until 3 "$3: the keys to go through the server" forwarded "$1" "$before"
 }
+
+forwarded() { [ "$(grep -c "XIM_FORWARD_EVENT" "$WORK/$1" || true)" -gt "$2" ]; }
 
 expect_clean_stop() {
   stop_program || fail "$1: SIGTERM did not end the program"
@@ -180,11 +162,7 @@ stop_server TERM
 start_silent() {
   /usr/bin/python3 "$(dirname "$0")/silent_input_method.py" mute >"$WORK/silent.log" 2>&1 &
   SILENT_PID=$!
-  for _ in $(seq 50); do
-    grep -q owned "$WORK/silent.log" && return 0
-    sleep 0.1
-  done
-  fail "the silent selection holder did not start: $(cat "$WORK/silent.log")"
+  wait_until 5 "the silent selection holder to start" grep -q owned "$WORK/silent.log"
 }
 for when in start later; do
   what="a silent server there at the $when"

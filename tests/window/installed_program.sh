@@ -19,24 +19,12 @@ hints=$(xprop -id "$WINDOW" _MOTIF_WM_HINTS)
 echo "$hints" | grep -Eq '= 0x[0-9a-f]*[2367abef], 0x[0-9a-f]+, 0x0,' ||
   fail "window asks for a frame: $hints"
 
-# The reveal draws the title bar from the built-in form: a white frame around black.
-revealed=""
-for _ in $(seq 120); do
-  [ "$(pixel $((x + 16)) $((y + 33)))" = "255 255 255" ] && { revealed=yes; break; }
-  sleep 0.05
-done
-[ -n "$revealed" ] || fail "the window never revealed its bars"
-[ "$(pixel $((x + 100)) $((y + 40)))" = "0 0 0" ] || fail "title bar is not black"
+# The reveal draws the bars from the built-in form: white frames around black.
+wait_for_reveal
 
-xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+focus_window
 xdotool key alt+F4
-for _ in $(seq 40); do
-  kill -0 "$PROGRAM_PID" 2>/dev/null || break
-  sleep 0.05
-done
-kill -0 "$PROGRAM_PID" 2>/dev/null && { stop_program; fail "Alt+F4 did not close the installed program"; }
-status=0
-wait "$PROGRAM_PID" || status=$?
-[ "$status" = 0 ] || fail "the program ended with status $status; stderr: $(cat "$WORK/stderr")"
+wait_for_exit 2 || { stop_program; fail "Alt+F4 did not close the installed program"; }
+[ "$EXIT_STATUS" = 0 ] || fail "the program ended with status $EXIT_STATUS; stderr: $(cat "$WORK/stderr")"
 [ -s "$WORK/stderr" ] && fail "the program wrote to stderr: $(cat "$WORK/stderr")"
 echo "PASS: installed program opened a ${w}x${h} window titled $title and closed"

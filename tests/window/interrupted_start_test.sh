@@ -6,9 +6,12 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-# True once the program has the file open.
+# True once the program has the file open. Until the background job has become the program it
+# is this shell's copy, which holds the file as this shell does; a signal then would end the
+# job before the program was there to hear it.
 holds_file() {
   local fd
+  [ "$(readlink "/proc/$PROGRAM_PID/exe" 2>/dev/null)" = "$(readlink -f "$ONIRKA")" ] || return 1
   for fd in /proc/"$PROGRAM_PID"/fd/*; do
     [ "$fd" -ef "$1" ] && return 0
   done
@@ -37,7 +40,8 @@ for signal in HUP INT TERM QUIT USR1 USR2 ALRM PIPE; do
   exec 9>&-
   [ "$opened" = yes ] || { stop_program; fail "SIG$signal: the program never opened $held"; }
   if [ "$signal" = PIPE ]; then
-    sleep 1.5
+    # A signal that ended it would have done so at once; with its window up it is loaded.
+    wait_for_window
     kill -0 "$PROGRAM_PID" 2>/dev/null || fail "SIGPIPE ended the program"
     kill -TERM "$PROGRAM_PID"
   fi
@@ -53,12 +57,14 @@ for signal in QUIT USR1 TERM; do
     env --default-signal=INT,QUIT "$ONIRKA" >"$WORK/stdout" 2>"$WORK/stderr" &
     PROGRAM_PID=$!
     # A background job of a script starts with SIGINT and SIGQUIT ignored, until env has set
-    # them back: the random moment is counted from the program's own start.
+    # them back: the random moment is counted from the program's own start, seen within 10 ms
+    # (a coarser poll would move every moment later).
     for _ in $(seq 500); do
       [ "$(readlink "/proc/$PROGRAM_PID/exe" 2>/dev/null)" = "$(readlink -f "$ONIRKA")" ] && break
       kill -0 "$PROGRAM_PID" 2>/dev/null || break
       sleep 0.01
     done
+    # The moment itself is the case: a random one within the first tenth of a second.
     sleep "0.0$((RANDOM % 10))$((RANDOM % 10))"
     kill -s "$signal" "$PROGRAM_PID" 2>/dev/null || true
     wait_for_exit 10 || { stop_program; fail "SIG$signal, round $round: the program kept running"; }

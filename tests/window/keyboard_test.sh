@@ -9,17 +9,26 @@ setxkbmap pl
 "$EVENT_PRINTER" >"$WORK/events" 2>"$WORK/stderr" &
 PROGRAM_PID=$!
 trap 'stop_program' EXIT
-WINDOW=""
-for _ in $(seq 100); do
-  WINDOW=$(xdotool search --sync --limit 1 --name "event printer" 2>/dev/null | head -n1 || true)
-  [ -n "$WINDOW" ] && break
-  sleep 0.05
-done
-[ -n "$WINDOW" ] || fail "no window appeared"
-xdotool windowfocus --sync "$WINDOW"
-sleep 0.3
+printer_window() {
+  program_running
+  WINDOW=$(timeout 5 xdotool search --limit 1 --name "event printer" 2>/dev/null | head -n1 || true)
+  [ -n "$WINDOW" ] && viewable
+}
+wait_until 5 "the event printer's window" printer_window
+focus_window
 
-# Sends keys, then checks that the new events include each expected line (as a pattern).
+# The events printed since line $1 include a line like each pattern that follows.
+printed() {
+  local from=$1 pattern
+  shift
+  tail -n +"$((from + 1))" "$WORK/events" >"$WORK/new"
+  WAIT_SAW=$(tr '\n' '|' <"$WORK/new")
+  for pattern in "$@"; do
+    grep -qE "$pattern" "$WORK/new" || return 1
+  done
+}
+
+# Sends keys, then waits until the new events include each expected line (as a pattern).
 expect_after() {
   local what=$1 keys=$2
   shift 2
@@ -27,13 +36,7 @@ expect_after() {
   before=$(wc -l <"$WORK/events")
   # shellcheck disable=SC2086
   xdotool key --delay 40 $keys
-  sleep 0.4
-  tail -n +"$((before + 1))" "$WORK/events" >"$WORK/new"
-  local pattern
-  for pattern in "$@"; do
-    grep -qE "$pattern" "$WORK/new" || fail "$what: no line like '$pattern' in:
-$(cat "$WORK/new")"
-  done
+  wait_until 5 "$what: lines like $*" printed "$before" "$@"
 }
 
 # The keyboard's own code for a keysym, as the layout maps it.
@@ -55,7 +58,8 @@ expect_after "Return" "Return" "^KeyDown key=13 keysym=0xff0d keycode=$return_co
 expect_after "BackSpace" "BackSpace" "^KeyDown key=8 "
 expect_after "arrows" "Left Down" "^KeyDown key=37 " "^KeyDown key=40 "
 expect_after "keypad with number lock off" "KP_Home" "^KeyDown key=36 "
-expect_after "Ctrl types no text" "ctrl+c" "^KeyDown key=67 .*shift=4 "
+# Its release comes after any text the press would have made.
+expect_after "Ctrl types no text" "ctrl+c" "^KeyDown key=67 .*shift=4 " "^KeyUp key=67 "
 grep -q "^Text .*text=c$" "$WORK/new" && fail "Ctrl+C typed a c"
 expect_after "a dead key" "dead_acute e" "^Text .*text=é$"
 expect_after "Compose" "Multi_key period z" "^Text .*text=ż$"
@@ -63,14 +67,10 @@ expect_after "Compose" "Multi_key period z" "^Text .*text=ż$"
 # "keycode  93 =" (xdotool takes a number of one digit for the digit key, more for a code).
 spare=$(xmodmap -pke | awk 'NF == 3 && $2 >= 10 && !found {print $2; found = 1}')
 [ -n "$spare" ] || fail "the layout maps every key code; none is left to test an unmapped key"
-before=$(wc -l <"$WORK/events")
-xdotool key --delay 40 "$spare"
-sleep 0.4
-tail -n +"$((before + 1))" "$WORK/events" | grep -q "^KeyUp key=0 " ||
-  fail "an unmapped key code gave no release: $(tail -n +"$((before + 1))" "$WORK/events")"
+expect_after "an unmapped key code's release" "$spare" "^KeyUp key=0 "
 # Its code is all a screen reader could know it by.
-tail -n +"$((before + 1))" "$WORK/events" | grep -q "^KeyDown key=0 keysym=0x0 keycode=$spare " ||
-  fail "an unmapped key lost its code: $(tail -n +"$((before + 1))" "$WORK/events")"
+grep -q "^KeyDown key=0 keysym=0x0 keycode=$spare " "$WORK/new" ||
+  fail "an unmapped key lost its code: $(cat "$WORK/new")"
 
 # --- the mouse, at the place it is in the window, also after another program moved it ---
 # Runs an xdotool command, then checks the new events include a line like the pattern.
@@ -79,14 +79,12 @@ expect_mouse() {
   shift 2
   before=$(wc -l <"$WORK/events")
   xdotool "$@"
-  sleep 0.3
-  tail -n +"$((before + 1))" "$WORK/events" | grep -qE "$pattern" ||
-    fail "$what: no line like '$pattern' in: $(tail -n +"$((before + 1))" "$WORK/events")"
+  wait_until 5 "$what: a line like $pattern" printed "$before" "$pattern"
 }
 read -r x y _ _ < <(window_geometry)
 expect_mouse "a click" "^MouseDown .* x=10 y=20 button=0" mousemove $((x + 10)) $((y + 20)) click 1
-xdotool windowmove --sync "$WINDOW" $((x + 137)) $((y + 51))
-sleep 0.3
+xdotool windowmove "$WINDOW" $((x + 137)) $((y + 51))
+wait_for_place $((x + 137)) $((y + 51)) "moved by another program"
 read -r x y _ _ < <(window_geometry)
 expect_mouse "a click after a move" "^MouseDown .* x=30 y=40 button=1" \
   mousemove $((x + 30)) $((y + 40)) click 3

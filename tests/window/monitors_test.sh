@@ -13,11 +13,8 @@ while read -r what left right pointer expected; do
   xrandr --setmonitor "$right" 1024/270x768/203+1024+0 none
   xdotool mousemove "$pointer" 300
   start_program
-  sleep 0.5
-  read -r x y w h < <(window_geometry)
+  wait_for_place "$expected" 230 "$what ($(xrandr --listmonitors | tr '\n' ' '))"
   stop_program
-  [ "$x" = "$expected" ] && [ "$y" = 230 ] ||
-    fail "$what: window at $x,$y, expected $expected,230 ($(xrandr --listmonitors | tr '\n' ' '))"
 done <<'CASES'
 primary-right left *right 100 1344
 primary-left *left right 1500 320
@@ -32,8 +29,6 @@ xrandr --setmonitor left 1024/270x768/203+0+0 none
 xrandr --setmonitor '*off' 100/500x400/400+3000+3000 none
 xdotool mousemove 100 300
 start_program
-sleep 0.5
-read -r x y w h < <(window_geometry)
+wait_for_place 320 230 "with an off-screen primary"
 stop_program
-[ "$x" = 320 ] && [ "$y" = 230 ] || fail "with an off-screen primary the window is at $x,$y"
 echo "PASS"

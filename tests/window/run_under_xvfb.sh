@@ -26,4 +26,14 @@ xvfb=$XVFB_PID
 export DISPLAY="$XVFB_DISPLAY" ONIRKA_TEST_DISPLAY="$XVFB_DISPLAY" ONIRKA_TEST_SERVER="$XVFB_PID"
 export ONIRKA="$program" WORK="$work" TMPDIR="$work/tmp"
 mkdir -p "$TMPDIR"
-bash "$script"
+# Each test has a server of its own and runs beside the others; one that changes something every
+# run of it shares (the module fixture's folder in the build) is given a lock file, held until it
+# ends, so that it waits for another run of itself, from this ctest or another one of this build.
+if [ -z "${ONIRKA_TEST_LOCK:-}" ]; then
+  bash "$script"
+  exit
+fi
+exec {held}>>"$ONIRKA_TEST_LOCK"
+flock -w 150 "$held" || { echo "FAIL: $ONIRKA_TEST_LOCK stayed locked for 150 s"; exit 1; }
+# What the test leaves running must not hold the lock after it.
+bash "$script" {held}>&-

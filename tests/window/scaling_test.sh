@@ -8,11 +8,10 @@ echo 'Xft.dpi: 192' | xrdb -merge
 start_program
 read -r x y w h < <(window_geometry)
 [ "$w" = 768 ] && [ "$h" = 616 ] || fail "window ${w}x${h} at 192 pixels per inch"
-sleep 3.5
-xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+wait_for_reveal
+focus_window
 xdotool key k
-sleep 0.5
-screenshot dpi192
+caught_up
 
 # One column of the screenshot, from y0 to y1 in window co-ordinates, one "r g b" a line.
 column() {
@@ -22,15 +21,21 @@ column() {
 # The number of lines equal to $1 in the input.
 count() { grep -c "^$1\$" || true; }
 
-# The search field's frame spans its height, a line of the same font plus 6.
-field=$(column 700 105 150 | count "255 255 255")
-field_top=$(column 700 105 150 | grep -n "^255 255 255$" | head -n1 | cut -d: -f1)
-field_bottom=$(column 700 105 150 | grep -n "^255 255 255$" | tail -n1 | cut -d: -f1)
-field_height=$((field_bottom - field_top + 1))
-# The selected row in the list: a run of the selection colour in the list's first column.
-row=$(column 35 194 490 | count "0 120 215")
-echo "field height $field_height (white rows $field), selected row $row"
-[ "$row" = $((field_height - 6)) ] || fail "selected row $row high, a line of the font is $((field_height - 6))"
+# The search field's frame spans its height, a line of the same font plus 6; the selected row in
+# the list (a run of the selection colour in its first column), which the typed letter moves,
+# is as tall as a line of that font.
+row_measured() {
+  screenshot dpi192
+  local field_top field_bottom
+  field_top=$(column 700 105 150 | grep -n "^255 255 255$" | head -n1 | cut -d: -f1)
+  field_bottom=$(column 700 105 150 | grep -n "^255 255 255$" | tail -n1 | cut -d: -f1)
+  field_height=$((${field_bottom:-0} - ${field_top:-0} + 1))
+  row=$(column 35 194 490 | count "0 120 215")
+  WAIT_SAW="field height $field_height, selected row $row"
+  [ "$row" = $((field_height - 6)) ]
+}
+wait_until 5 "the selected row as tall as a line of the field's font" row_measured
+echo "field height $field_height, selected row $row"
 (( row >= 24 && row <= 32 )) || fail "selected row $row high at 192 pixels per inch"
 
 # Where the unscaled picture left a black band: right of x 384 and below y 308 of the design.

@@ -13,13 +13,7 @@ awk 'BEGIN { for (i = 0; i < 150000; i++) printf "wiersz %d: żółć gęślą j
 [ "$(stat -c %s big.txt)" -gt 5000000 ] || fail "the large text came out too small"
 
 # Waits until the background program has written its first line to the file.
-await_line() {
-  for _ in $(seq 100); do
-    [ -s "$1" ] && return 0
-    sleep 0.05
-  done
-  fail "$2 did not start"
-}
+await_line() { wait_for_file "$1" "$2"; }
 
 # Starts xclip owning the selection with the file's text, as one type, and waits until it does.
 start_xclip() {
@@ -27,12 +21,14 @@ start_xclip() {
   before=$("$driver" owner "$1")
   xclip -i -quiet -selection "$1" -t "$2" <"$3" >/dev/null 2>&1 &
   xclip_pid=$!
-  for _ in $(seq 100); do
-    now=$("$driver" owner "$1")
-    [ "$now" != 0 ] && [ "$now" != "$before" ] && return 0
-    sleep 0.05
-  done
-  fail "xclip did not take $1"
+  wait_until 5 "xclip to take $1" taken "$1" "$before"
+}
+
+# Another program than the owner $2 owns the selection $1.
+taken() {
+  local now
+  now=$("$driver" owner "$1")
+  [ "$now" != 0 ] && [ "$now" != "$2" ]
 }
 
 stop_xclip() {

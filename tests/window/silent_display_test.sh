@@ -6,15 +6,19 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 for kind in silent garbage; do
+  # The number is chosen and its socket made under the lock the servers of other tests take for
+  # theirs, and from numbers none of them uses (nor unused_display, whose numbers must stay empty).
+  mkdir -p /tmp/.X11-unix
+  exec {lock}</tmp/.X11-unix
+  flock -w 60 "$lock" || true
   n=""
-  for candidate in $(seq 191 240); do
+  for candidate in $(seq 261 330); do
     [ -e "/tmp/.X11-unix/X$candidate" ] || [ -e "/tmp/.X$candidate-lock" ] && continue
     n=$candidate
     break
   done
   [ -n "$n" ] || fail "no free display number"
-  mkdir -p /tmp/.X11-unix
-  python3 - "$n" "$kind" <<'PY' &
+  python3 - "$n" "$kind" {lock}<&- <<'PY' &
 import os, socket, sys, time
 path = f"/tmp/.X11-unix/X{sys.argv[1]}"
 server = socket.socket(socket.AF_UNIX)
@@ -31,10 +35,8 @@ finally:
     os.unlink(path)
 PY
   listener=$!
-  for _ in $(seq 50); do
-    [ -S "/tmp/.X11-unix/X$n" ] && break
-    sleep 0.1
-  done
+  wait_until 5 "the $kind display's socket" test -S "/tmp/.X11-unix/X$n"
+  exec {lock}<&-
   started=$(date +%s.%N)
   status=0
   DISPLAY=":$n" timeout 20 "$ONIRKA" >"$WORK/stdout" 2>"$WORK/stderr" || status=$?

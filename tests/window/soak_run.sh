@@ -56,13 +56,8 @@ start_program
 # A failure leaves no program behind to run on without its display.
 trap stop_program EXIT
 read -r x y _ _ < <(window_geometry)
-revealed=""
-for _ in $(seq 200); do
-  [ "$(pixel $((x + 16)) $((y + 33)))" = "255 255 255" ] && { revealed=1; break; }
-  sleep 0.05
-done
-[ -n "$revealed" ] || fail_with_picture "no reveal"
-xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+poll_until 10 bars_revealed || fail_with_picture "no reveal"
+focus_window
 
 pane_line="200x12+$((x + 151))+$((y + 98))"
 marquee="260x14+$((x + 100))+$((y + 250))"
@@ -98,6 +93,7 @@ while :; do
   # The program is not only alive but still answering: each word finds another entry, so the
   # first line of the description changes; it is read once it has stopped changing.
   pane=$previous_pane
+  # Two looks 0.2 s apart that agree: nothing else says the pane has settled.
   for _ in $(seq 30); do
     sleep 0.2
     now_pane=$(area "$pane_line")
@@ -114,7 +110,7 @@ while :; do
   previous_pane=$pane
   previous_word=$word
   if ((round % 3 == 2)); then
-    # A row of the list, then a page down in the list, which has the focus now.
+    # A row of the list, then a page down in the list, which has the focus now, at a user's pace.
     sleep 0.5
     xdotool mousemove $((x + 60)) $((y + 97 + 13 * (round % 11) + 6)) click 1
     sleep 0.3
@@ -135,6 +131,7 @@ done
 
 # The marquee still scrolls at the end.
 m1=$(area "$marquee")
+# The marquee moves with its timer: time is what is looked at.
 sleep 0.3
 [ "$(area "$marquee")" != "$m1" ] || fail_with_picture "the marquee stands still"
 check_alive_and_alone
@@ -167,14 +164,10 @@ echo "resident memory (kB): start $first, after warm-up ($warmup s) $after_warmu
 ((rising == 0)) || fail "memory keeps rising: the last third of the run is $rising kB above the first"
 
 # Alt+F4 ends it at once and cleanly, leaving nothing behind.
-xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+focus_window
 xdotool key alt+F4
-status=""
-for _ in $(seq 20); do
-  kill -0 "$PROGRAM_PID" 2>/dev/null || { status=0; wait "$PROGRAM_PID" || status=$?; break; }
-  sleep 0.05
-done
-[ -n "$status" ] || fail_with_picture "Alt+F4 did not end the program within a second"
+wait_for_exit 1 || fail_with_picture "Alt+F4 did not end the program within a second"
+status=$EXIT_STATUS
 [ -z "$(ls -A "$TMPDIR")" ] || fail "left behind: $(ls -A "$TMPDIR")"
 [ -s "$WORK/stderr" ] && fail "exit status $status, stderr: $(cat "$WORK/stderr")"
 [ "$status" = 0 ] || fail "exit status $status after Alt+F4"

@@ -23,19 +23,9 @@ font_config() {
 failed_start_text_pixels() {
   TMPDIR="$WORK/no-such-directory" "$ONIRKA" >"$WORK/stdout" 2>"$WORK/stderr" &
   PROGRAM_PID=$!
-  local box="" w
-  for _ in $(seq 100); do
-    for w in $(xdotool search --onlyvisible --class onirka 2>/dev/null || true); do
-      [ "$(xwininfo -id "$w" | awk '/Width:/{print $2}')" != 384 ] && box=$w
-    done
-    [ -n "$box" ] && break
-    sleep 0.1
-  done
-  [ -n "$box" ] || fail "$1: no error box"
-  sleep 0.5
+  wait_for_error_boxes 384 1 "$1"
   local bx by bw bh
-  read -r bx by bw bh < <(xwininfo -id "$box" | awk '/Absolute upper-left X/{x=$4}
-    /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}')
+  read -r bx by bw bh < <(WINDOW=$BOX window_geometry)
   import -window root "$WORK/box.png"
   local background
   background=$(convert "$WORK/box.png" -crop "1x1+$((bx + bw - 3))+$((by + 3))" -depth 8 txt:- |
@@ -52,12 +42,13 @@ failed_start_text_pixels() {
 export FONTCONFIG_FILE
 FONTCONFIG_FILE=$(font_config no-font)
 start_program
-sleep 2
-xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+wait_for_reveal "no font"
+focus_window
 xdotool type kot
 xdotool key Return
-sleep 1
-kill -0 "$PROGRAM_PID" 2>/dev/null || fail "no font: the program ended while used"
+# Answering a ping, it has handled the keys before it and is still there.
+/usr/bin/python3 "$(dirname "$0")/wm_ping.py" "$WINDOW" 5 && kill -0 "$PROGRAM_PID" 2>/dev/null ||
+  fail "no font: the program ended while used"
 kill -TERM "$PROGRAM_PID"
 wait_for_exit 5 || { stop_program; fail "no font: SIGTERM did not end the program"; }
 [ "$EXIT_STATUS" = 0 ] || fail "no font: exit status $EXIT_STATUS"

@@ -14,15 +14,18 @@ for size in 16 32 48 64; do
   grep -q "Icon ($size x $size)" <<<"$icons" || fail "no ${size}x$size icon"
 done
 
-sleep 0.5
-# Splash: where the title bar's frame will be, the picture still shows (not pure white).
-[ "$(pixel $((320 + 16)) $((230 + 33)))" != "255 255 255" ] || fail "bars show before the reveal"
+# Splash: where the title bar's frame will be, the picture shows (neither the black of a window
+# not drawn yet nor the bars' white), well before the reveal.
+picture_shown() {
+  WAIT_SAW=$(pixel $((320 + 16)) $((230 + 33)))
+  [ "$WAIT_SAW" != "0 0 0" ] && [ "$WAIT_SAW" != "255 255 255" ]
+}
+wait_until 2 "the splash picture" picture_shown
 ls "$TMPDIR" | grep -q . && fail "temporary files left: $(ls "$TMPDIR")"
 
-sleep 3.2
-screenshot revealed
 # After the reveal: the white frame of the title bar and the black inside.
-expect_revealed_bars ""
+wait_for_reveal
+screenshot revealed
 stop_program
 [ -s "$WORK/stderr" ] && fail "the program wrote to stderr: $(cat "$WORK/stderr")"
 
@@ -30,7 +33,8 @@ stop_program
 # the form's creation does comes before the window is mapped. No font is loaded for the first
 # frame, which shows no text.
 ONIRKA_STARTUP_TRACE=1 start_program
-sleep 0.5
+# The last of them comes once the first frame has been shown.
+wait_until 5 "the last start-up milestone" grep -q "startup first face loaded" "$WORK/stderr"
 stop_program
 milestones=$(awk '$2 == "startup" { name = $3; for (f = 4; f <= NF - 8; ++f) name = name " " $f
   print name "\t" $(NF - 7) }' "$WORK/stderr")

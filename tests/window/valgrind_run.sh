@@ -46,7 +46,7 @@ done
 echo "revealed $(($(date +%s) - started)) s after the start under memcheck"
 
 # One search; the description shows "OPIS: KOT" once memcheck has caught up.
-xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+focus_window "$WINDOW" "$patience"
 before=$(import -window root -crop "200x12+$((x + 151))+$((y + 98))" -depth 8 rgb:- | md5sum)
 xdotool type --delay 150 "kot"
 answered=""
@@ -56,7 +56,9 @@ for _ in $(seq 120); do
   sleep 0.5
 done
 [ -n "$answered" ] || fail_with_log "the search did not change the description"
-sleep 1
+# An error box from the search would be up once the program has handled all it was sent.
+/usr/bin/python3 "$(dirname "$0")/wm_ping.py" "$WINDOW" "$patience" ||
+  fail_with_log "no answer to a ping after the search"
 windows=$(xdotool search --class onirka 2>/dev/null || true)
 [ "$windows" = "$WINDOW" ] || fail_with_log "a window besides the main one appeared"
 
