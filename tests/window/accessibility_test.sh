@@ -46,10 +46,10 @@ stop_program
 check reveal >"$WORK/reveal.log" &
 revealing=$!
 start_program
-xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+focus_window
 check splash
 wait "$revealing" || fail "$(grep -v listening "$WORK/reveal.log")"
-xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+focus_window
 # The keyboard's own codes for what is typed, which a screen reader hears with each key.
 KEY_CODES=$(xmodmap -pke | awk '$4 == "k" || $4 == "o" || $4 == "t" {print $4 "=" $2}' | tr '\n' ' ')
 export KEY_CODES

@@ -44,7 +44,7 @@ dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus \
   variant:boolean:true >/dev/null
 
 start_program
-xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+focus_window
 start_orca
 # The splash ends while Orca starts: it hears the window and the field.
 wait_for_speech "Szukaj: entry" 20 >/dev/null

@@ -55,7 +55,7 @@ wait_for_exit 1 || stop_program || true
 started=$(now)
 start_program
 wait_for_speech "Szukaj: entry" 10 "$started" >/dev/null
-xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+focus_window
 typed=$(now)
 xdotool type k
 wait_for_speech "KABARET" 3 "$typed" >/dev/null
