@@ -137,11 +137,10 @@ expect_pane_after_paste "OPIS: KOT" "a drop"
 # A second drop is a new search: it takes the place of what the first left in the field.
 printf 'żaba\n' >"$WORK/drop2.txt"
 "$SELECTIONS_DRIVER" drag "$WINDOW" "$WORK/drop.txt" >/dev/null 2>&1 || fail "the first drop failed"
-sleep 0.3
+caught_up
 "$SELECTIONS_DRIVER" drag "$WINDOW" "$WORK/drop2.txt" >/dev/null 2>&1 ||
   fail "the second drop failed"
-shown=$(pane_after_paste 0.5)
-[ "$shown" = "OPIS: ŻABA" ] || fail "after a second drop the pane shows: $shown"
+expect_pane_after_paste "OPIS: ŻABA" "a second drop"
 
 # A letter the layout lacks comes on a borrowed key code (an on-screen keyboard does the same):
 # its release still runs the search.

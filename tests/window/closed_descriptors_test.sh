@@ -19,12 +19,13 @@ for closed in - 0 1 2 01 02 12 012; do
   PROGRAM_PID=$!
   wait_for_window
   # The text, and with it the font configuration, loads just after the first frame: once the
-  # program has mapped its first font file, the warning has been written.
-  font_mapped() {
+  # program holds its first font file (open for reading, or mapped), the warning has been written.
+  font_loaded() {
     program_running
-    grep -q '\.ttf$' "/proc/$PROGRAM_PID/maps" 2>/dev/null
+    ls -l "/proc/$PROGRAM_PID/fd" 2>/dev/null | grep -q '\.ttf$' ||
+      grep -q '\.ttf$' "/proc/$PROGRAM_PID/maps" 2>/dev/null
   }
-  wait_until 10 "closed $closed: the first font to load" font_mapped
+  wait_until 10 "closed $closed: the first font to load" font_loaded
   # The fixture must really make fontconfig speak, or the cases prove nothing.
   if [ "$closed" = - ]; then
     grep -qi fontconfig "$WORK/stderr" || fail "the broken fonts.conf drew no warning"
