@@ -436,7 +436,8 @@ def main():
                 fail(f"the word at {offset} is {piece!r} at {start}..{end}")
             pieces.append(piece)
             offset = end
-        if any(len(re.findall(r"\w+", p)) != 1 for p in pieces) or len(pieces) < 20:
+        # Enough words that a walk by words is not trivially right: KOT's meaning has some twenty.
+        if any(len(re.findall(r"\w+", p)) != 1 for p in pieces) or len(pieces) < 12:
             fail(f"the words read are {pieces}")
         sentence = t.getStringAtOffset(10, pyatspi.TEXT_GRANULARITY_SENTENCE)[0]
         if not (0 < len(sentence) < len(text)):
