@@ -599,22 +599,6 @@ class TBoxSignals {
   std::vector<std::string> heard_;
 };
 
-// Work done once, on a turn of the loop inside a box's own loop.
-class TOnceInTheLoop : public TLoopSource {
- public:
-  explicit TOnceInTheLoop(std::function<void()> work) : work_(std::move(work)) {
-    Application.AddLoopSource(this);
-  }
-  ~TOnceInTheLoop() override { Application.RemoveLoopSource(this); }
-  void Pass() override {
-    Application.RemoveLoopSource(this);
-    work_();
-  }
-
- private:
-  std::function<void()> work_;
-};
-
 class AlertBoxes : public TMainFormTest {
  protected:
   // The program's start, in its splash.

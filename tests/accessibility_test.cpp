@@ -230,22 +230,6 @@ TEST_F(Accessibility, OnlyWhatWasTouchedIsComparedAgain) {
   EXPECT_TRUE(recorder.Saw(label, TAccessibleEvent::StatesChanged));
 }
 
-// Work done once, on a turn of the loop: inside a box's own loop while the box is open.
-class TOnceInTheLoop : public TLoopSource {
- public:
-  explicit TOnceInTheLoop(std::function<void()> work) : work_(std::move(work)) {
-    Application.AddLoopSource(this);
-  }
-  ~TOnceInTheLoop() override { Application.RemoveLoopSource(this); }
-  void Pass() override {
-    Application.RemoveLoopSource(this);
-    work_();
-  }
-
- private:
-  std::function<void()> work_;
-};
-
 // The application's windows as a reader walks them: each box an alert beside the main window,
 // and what it says of itself (which has the keyboard) right while boxes cover each other.
 struct TWindowsSeen {

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/core/resources.h"
+#include "platform/ui/application.h"
 
 // Gives each test a fresh application on the headless backend and a private temporary
 // directory, and restores both afterwards.
@@ -67,3 +69,19 @@ class TResourceFixture {
 std::vector<std::string> Split(const std::string& text);
 
 std::string ReadSourceFile(const std::string& relativePath);
+
+// Work done once, on a turn of the loop: inside a box's own loop while the box is open.
+class TOnceInTheLoop : public TLoopSource {
+ public:
+  explicit TOnceInTheLoop(std::function<void()> work) : work_(std::move(work)) {
+    Application.AddLoopSource(this);
+  }
+  ~TOnceInTheLoop() override { Application.RemoveLoopSource(this); }
+  void Pass() override {
+    Application.RemoveLoopSource(this);
+    work_();
+  }
+
+ private:
+  std::function<void()> work_;
+};
