@@ -65,10 +65,15 @@ void TX11Drop::Accept(::Window window) {
 bool TX11Drop::HandleEvent(const XEvent& event, std::optional<std::string>& dropped,
                            ::Window& target) {
   dropped.reset();
-  const auto now = TClock::now();
-  if (fetching_ && (now - lastProgress_ > kStalledDrop || now - started_ > kLongestDrop)) {
-    if (now - started_ > kLongestDrop) ReportDroppedTransfer("a drop that took longer than 10 s");
-    Finish(false);
+  // Every event of the connection comes here: the clock is read only while a drop is on its way.
+  if (fetching_) {
+    const auto now = TClock::now();
+    if (now - started_ > kLongestDrop) {
+      ReportDroppedTransfer("a drop that took longer than 10 s");
+      Finish(false);
+    } else if (now - lastProgress_ > kStalledDrop) {
+      Finish(false);
+    }
   }
   switch (event.type) {
     case ClientMessage: {

@@ -43,8 +43,10 @@ std::optional<TX11Property> ReadX11Property(Display* display, ::Window window, A
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, offset, piece, False, AnyPropertyType, &type,
-                           &format, &count, &after, &data) != Success) {
+    // With `remove` the server deletes the property on the read that reaches its end, which is
+    // what asks an INCR sender for its next piece.
+    if (XGetWindowProperty(display, window, property, offset, piece, remove ? True : False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) != Success) {
       return std::nullopt;
     }
     if (type == None) {
@@ -54,7 +56,8 @@ std::optional<TX11Property> ReadX11Property(Display* display, ::Window window, A
     const size_t serverBytes = static_cast<size_t>(offset) * 4 + count * (format / 8) + after;
     if (serverBytes > limit) {
       if (data) XFree(data);
-      if (remove) XDeleteProperty(display, window, property);
+      // Not read to its end, so not deleted by the read: a sender waiting on it is let go.
+      if (remove && after != 0) XDeleteProperty(display, window, property);
       TX11Property tooLarge;
       tooLarge.Type = type;
       tooLarge.Format = format;
@@ -68,11 +71,7 @@ std::optional<TX11Property> ReadX11Property(Display* display, ::Window window, A
     }
     result.Type = type;
     result.Format = format;
-    if (after == 0) {
-      // Deleting only once all of it is read: a delete is what asks an INCR sender for more.
-      if (remove) XDeleteProperty(display, window, property);
-      return result;
-    }
+    if (after == 0) return result;
     offset += static_cast<long>(count * (format / 8) / 4);
   }
 }
