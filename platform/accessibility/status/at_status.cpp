@@ -25,11 +25,9 @@ constexpr uint32_t kMaxArray = 1u << 26;
 constexpr uint64_t kMaxMessage = 1u << 27;
 constexpr int kMaxDepth = 64;
 
-constexpr std::string_view kStatusPath = "/org/a11y/bus";
 constexpr std::string_view kStatusInterface = "org.a11y.Status";
 constexpr std::string_view kPropertiesInterface = "org.freedesktop.DBus.Properties";
 constexpr std::string_view kChangedSignature = "sa{sv}as";
-constexpr std::string_view kBusPath = "/org/freedesktop/DBus";
 // The header's flags: a call the bus daemon must not start a service for.
 constexpr uint8_t kNoAutoStart = 0x2;
 
@@ -419,14 +417,14 @@ TAtStatusReading ReadAtStatusMessage(std::span<const uint8_t> message,
     return reading;
   }
   if (header.type != kSignal) return {};
-  if (fromService && header.path == kStatusPath && header.interface == kPropertiesInterface &&
+  if (fromService && header.path == kAtStatusPath && header.interface == kPropertiesInterface &&
       header.member == "PropertiesChanged" && header.signature == kChangedSignature) {
     return ChangedValues(reader, message.size()).value_or(TAtStatusReading{});
   }
   std::string_view name;
   std::string_view before;
   std::string_view after;
-  if (fromBus && header.path == kBusPath && header.interface == kBusDaemon &&
+  if (fromBus && header.path == kBusDaemonPath && header.interface == kBusDaemon &&
       header.member == "NameOwnerChanged" && header.signature == "sss" && reader.String(name) &&
       reader.String(before) && reader.String(after) && reader.Pos() == message.size() &&
       name == kAtStatusService) {

@@ -30,6 +30,9 @@ struct TAtStatusQuestions {
 // The name the accessibility service owns on the session bus; the bus daemon's own name.
 constexpr std::string_view kAtStatusService = "org.a11y.Bus";
 constexpr std::string_view kBusDaemon = "org.freedesktop.DBus";
+// Where each of them answers.
+constexpr std::string_view kAtStatusPath = "/org/a11y/bus";
+constexpr std::string_view kBusDaemonPath = "/org/freedesktop/DBus";
 
 // What one message says: a property left empty was not mentioned. An error in reply to a read
 // says false, as it means there is nobody there to say true.

@@ -26,11 +26,8 @@ constexpr int64_t kCheckMs = 2000;
 constexpr int64_t kFirstRetryMs = 1000;
 constexpr int64_t kLastRetryMs = 30000;
 
-constexpr std::string_view kStatusPath = "/org/a11y/bus";
-constexpr std::string_view kBusPath = "/org/freedesktop/DBus";
-
 std::string Hello(uint32_t serial) {
-  return AtStatusMethodCall(serial, kBusDaemon, kBusPath, kBusDaemon, "Hello");
+  return AtStatusMethodCall(serial, kBusDaemon, kBusDaemonPath, kBusDaemon, "Hello");
 }
 
 }  // namespace
@@ -114,9 +111,9 @@ std::string TAtStatusWatch::AskStatus() {
   screenReaderEnabled_.reset();
   questions_.isEnabled = nextSerial_++;
   questions_.screenReaderEnabled = nextSerial_++;
-  return AtStatusMethodCall(questions_.isEnabled, kAtStatusService, kStatusPath, kProperties, "Get",
-                            kIsEnabled) +
-         AtStatusMethodCall(questions_.screenReaderEnabled, kAtStatusService, kStatusPath,
+  return AtStatusMethodCall(questions_.isEnabled, kAtStatusService, kAtStatusPath, kProperties,
+                            "Get", kIsEnabled) +
+         AtStatusMethodCall(questions_.screenReaderEnabled, kAtStatusService, kAtStatusPath,
                             kProperties, "Get", kScreenReaderEnabled);
 }
 
@@ -136,12 +133,13 @@ bool TAtStatusWatch::WatchStatus(TBusConnection& session) {
   constexpr std::string_view kService[] = {kAtStatusService};
   questions_.hello = nextSerial_++;
   std::string out = "BEGIN\r\n" + Hello(questions_.hello);
-  out += AtStatusMethodCall(nextSerial_++, kBusDaemon, kBusPath, kBusDaemon, "AddMatch", kChanged);
-  out += AtStatusMethodCall(nextSerial_++, kBusDaemon, kBusPath, kBusDaemon, "AddMatch",
+  out += AtStatusMethodCall(nextSerial_++, kBusDaemon, kBusDaemonPath, kBusDaemon, "AddMatch",
+                            kChanged);
+  out += AtStatusMethodCall(nextSerial_++, kBusDaemon, kBusDaemonPath, kBusDaemon, "AddMatch",
                             kOwnerChanged);
   questions_.nameOwner = nextSerial_++;
-  out += AtStatusMethodCall(questions_.nameOwner, kBusDaemon, kBusPath, kBusDaemon, "GetNameOwner",
-                            kService);
+  out += AtStatusMethodCall(questions_.nameOwner, kBusDaemon, kBusDaemonPath, kBusDaemon,
+                            "GetNameOwner", kService);
   out += AskStatus();
   if (!session.Send(out, deadline)) return false;
   session.Receive(std::nullopt, [this, &session](std::span<const uint8_t> message) {
@@ -198,7 +196,7 @@ void TAtStatusWatch::WaitForAccessibilityBus(TBusConnection* session) {
 std::optional<std::string> TAtStatusWatch::AskAddress(TBusConnection& session) {
   const int64_t deadline = BusNowMs() + kAddressMs;
   questions_.address = nextSerial_++;
-  if (!session.Send(AtStatusMethodCall(questions_.address, kAtStatusService, kStatusPath,
+  if (!session.Send(AtStatusMethodCall(questions_.address, kAtStatusService, kAtStatusPath,
                                        kAtStatusService, "GetAddress"),
                     deadline)) {
     return std::nullopt;
