@@ -4,9 +4,10 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <chrono>
 #include <clocale>
 #include <cstring>
+
+#include "platform/core/monotonic_clock.h"
 
 namespace {
 
@@ -15,12 +16,6 @@ namespace {
 constexpr uint64_t kAnswerLimitMs = 2000;
 constexpr int kLocalesAnswered = 1;
 constexpr int kTransportAnswered = 2;
-
-uint64_t NowMs() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
 
 bool NamesBuiltInMethod(std::string_view name) {
   return name == "none" || name == "local";
@@ -142,7 +137,7 @@ void TX11InputMethod::Begin() {
     Settle(true);
     return;
   }
-  deadlineMs_ = NowMs() + kAnswerLimitMs;
+  deadlineMs_ = MonotonicMs() + kAnswerLimitMs;
   Ask(asked_.front());
 }
 
@@ -184,7 +179,7 @@ void TX11InputMethod::Poll() {
     reopen_ = false;
     Begin();
   }
-  if (deadlineMs_ != 0 && NowMs() >= deadlineMs_) {
+  if (deadlineMs_ != 0 && MonotonicMs() >= deadlineMs_) {
     // A server that keeps silent is not opened: Xlib would wait for it for ever.
     deadlineMs_ = 0;
     asked_.clear();
@@ -195,7 +190,7 @@ void TX11InputMethod::Poll() {
 int TX11InputMethod::WaitLimitMs() const {
   if (reopen_) return 0;
   if (deadlineMs_ == 0) return -1;
-  const uint64_t now = NowMs();
+  const uint64_t now = MonotonicMs();
   return now >= deadlineMs_ ? 0 : static_cast<int>(deadlineMs_ - now);
 }
 
