@@ -15,7 +15,7 @@
 
 namespace {
 
-using TStart = bool (*)(TApplication*);
+using TStart = bool (*)(TAccessibleHost*);
 using TStop = void (*)();
 
 TStart startBridge = nullptr;

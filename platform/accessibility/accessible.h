@@ -65,15 +65,20 @@ enum class TAccessibleEvent {
   Revealed,
 };
 
+enum TAccessibleModifier : uint32_t {
+  amShift = 1u << 0,
+  amControl = 1u << 1,
+  amAlt = 1u << 2,
+};
+
 // A key pressed or released, as assistive technology hears it before the window does.
 struct TAccessibleKey {
   bool press = true;
-  uint32_t keysym = 0;   // the X keysym, as the backend read it off the keyboard
-  std::string name;      // the window system's name of the keysym ("Return"); may be empty
-  uint16_t keycode = 0;  // the keyboard's code of the key itself, 0 where unknown
-  uint16_t key = 0;      // the virtual key
-  uint32_t shift = 0;    // TShiftState
-  std::string text;      // what the key types (cp1250), empty for keys that type nothing
+  uint32_t keysym = 0;     // the X keysym, as the backend read it off the keyboard
+  std::string name;        // the window system's name of the keysym ("Return"); may be empty
+  uint16_t keycode = 0;    // the keyboard's code of the key itself, 0 where unknown
+  uint32_t modifiers = 0;  // TAccessibleModifier: the modifiers held with it
+  std::string text;        // what the key types (cp1250), empty for keys that type nothing
   uint64_t timeMs = 0;
 };
 

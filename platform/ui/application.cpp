@@ -192,8 +192,9 @@ void TApplication::Dispatch(const TInputEvent& event) {
     if (AccessibleListening()) {
       TAccessibleKey key;
       key.press = event.kind == TInputEvent::KeyDown;
-      key.key = event.key;
-      key.shift = static_cast<uint32_t>(event.shift);
+      if (event.shift & ssShift) key.modifiers |= amShift;
+      if (event.shift & ssCtrl) key.modifiers |= amControl;
+      if (event.shift & ssAlt) key.modifiers |= amAlt;
       key.text = event.text;
       key.keysym = event.keysym;
       key.name = backend_->KeysymName(key.keysym);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/accessibility/accessible.h"
+#include "platform/accessibility/accessible_host.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/ui/accessible_tracker.h"
 #include "platform/ui/backend.h"
@@ -17,23 +18,10 @@ class TForm;
 class TTimer;
 class TMessageBox;
 
-// Work the loop serves besides the window system's events, such as another library's own
-// event loop, on the loop's thread: Pass at the start of every turn; then Prepare hands the
-// descriptors it waits on to the window system's wait, with the longest that wait may last;
-// Check comes after the wait, with those descriptors as the wait left them.
-class TLoopSource {
- public:
-  virtual ~TLoopSource() = default;
-  virtual void Pass() {}
-  // Appends its descriptors; answers the longest wait in milliseconds, -1 for no limit.
-  virtual int Prepare(std::vector<TWaitDescriptor>&) { return -1; }
-  virtual void Check(std::span<const TWaitDescriptor>) {}
-};
-
 // The application object: title, main form, message loop, timers and the default exception
 // handler. There is one, `Application`. To a screen reader it is the top of the tree: its
 // main window, and the message boxes open over it, the last one on top.
-class TApplication : public TAccessible {
+class TApplication : public TAccessible, public TAccessibleHost {
  public:
   TApplication() = default;
   TApplication(const TApplication&) = delete;
@@ -44,6 +32,7 @@ class TApplication : public TAccessible {
   uint32_t AccessibleStates() const override { return 0; }
   TRect AccessibleExtents() const override { return {}; }
   std::vector<TAccessible*> AccessibleChildren() const override;
+  TAccessible& AccessibleRoot() override { return *this; }
 
   void SetBackend(std::unique_ptr<TBackend> backend);
   TBackend& Backend() { return *backend_; }
@@ -89,7 +78,7 @@ class TApplication : public TAccessible {
   bool Minimized() const { return minimized_; }
 
   // The default exception handler: a modal error box titled with the application title.
-  void HandleException(std::exception_ptr error);
+  void HandleException(std::exception_ptr error) override;
   void ShowException(const std::string& message);
   // The text shown for a message: "." added when the last character sorts after ".".
   static std::string MessageText(const std::string& message);
@@ -100,8 +89,8 @@ class TApplication : public TAccessible {
   // Milliseconds until the next timer falls due (0 when one is due, INT_MAX with none running).
   int MsToNextTimer();
 
-  void AddLoopSource(TLoopSource* source);
-  void RemoveLoopSource(TLoopSource* source);
+  void AddLoopSource(TLoopSource* source) override;
+  void RemoveLoopSource(TLoopSource* source) override;
   // Runs once, right after the main form's first frame is on the screen: for work that the
   // first frame does not need.
   void AfterFirstFrame(std::function<void()> task) { afterFirstFrame_ = std::move(task); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/geometry.h"
+#include "platform/core/loop_source.h"
 #include "platform/ui/events.h"
 
 class TBitmap;
@@ -64,15 +65,6 @@ struct TWindowParams {
   // The same icon drawn for several sizes: for each, its width, its height and its 0xAARRGGBB
   // pixels, every number 32 bits little-endian. Where empty, `icon` is scaled.
   std::string_view iconSet;
-};
-
-// A descriptor another event loop waits on (a bus connection's socket), waited on together with
-// the window system's own so that the program has one loop on one thread. Events and what the
-// wait found are poll(2)'s flags.
-struct TWaitDescriptor {
-  int fd = -1;
-  short events = 0;
-  short revents = 0;
 };
 
 class TBackendWindow {

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "platform/accessibility/accessible.h"
+#include "platform/accessibility/accessible_host.h"
 #include "platform/accessibility/accessible_listener.h"
 #include "platform/accessibility/atk/atk_object_host.h"
 #include "platform/accessibility/atk/atk_util.h"
 #include "platform/accessibility/atk/glib_loop_source.h"
 #include "platform/accessibility/atk/onirka_accessible.h"
 #include "platform/core/cp1250.h"
-#include "platform/ui/application.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ struct TKnown {
 // what changes in the controls as signals on the bus, and left defunct when their control goes.
 class TAtkBridge : public TAccessibleListener, public TAtkObjectHost {
  public:
-  explicit TAtkBridge(TApplication& application) : application_(application), loop_(application) {}
+  explicit TAtkBridge(TAccessibleHost& host) : host_(host), loop_(host) {}
   ~TAtkBridge() override;
 
   // With `bus` false, only the objects: for tests and fuzzing, which call them directly.
@@ -64,7 +64,7 @@ class TAtkBridge : public TAccessibleListener, public TAtkObjectHost {
   void AccessibleAnnouncement(const std::string& text) override;
   void EmitText(TKnown& known, const std::string& now, bool edit);
 
-  TApplication& application_;
+  TAccessibleHost& host_;
   AtkObject* root_ = nullptr;
   std::unordered_map<TAccessible*, TKnown> known_;
   // The open message boxes, alerts on top of the window, the last one on top.
@@ -123,7 +123,7 @@ TAtkBridge::~TAtkBridge() {
   if (adaptorStarted_) atk_bridge_adaptor_cleanup();
   OnAtkSignalsHooked(nullptr);
   RemoveAccessibleListener(this);
-  application_.RemoveLoopSource(&loop_);
+  host_.RemoveLoopSource(&loop_);
   SetAtkObjectHost(nullptr);
   for (auto& [accessible, known] : known_) {
     for (auto& [index, item] : known.items) {
@@ -154,7 +154,7 @@ AtkObject* TAtkBridge::NewObject(GType type, TAccessible* accessible, int item, 
 // came (a failed start's, while the bus was still being asked) is told of as it would have been
 // when it showed: it is still on the screen, and says why.
 void TAtkBridge::Attach() {
-  for (TAccessible* window : application_.AccessibleChildren()) {
+  for (TAccessible* window : host_.AccessibleRoot().AccessibleChildren()) {
     if (window->AccessibleRole() == TAccessibleRole::Alert) {
       AddBox(window);
       continue;
@@ -166,11 +166,11 @@ void TAtkBridge::Attach() {
     walk(window);
   }
   AddAccessibleListener(this);
-  application_.AddLoopSource(&loop_);
+  host_.AddLoopSource(&loop_);
 }
 
 TAccessible* TAtkBridge::MainWindow() const {
-  for (TAccessible* window : application_.AccessibleChildren()) {
+  for (TAccessible* window : host_.AccessibleRoot().AccessibleChildren()) {
     if (window->AccessibleRole() != TAccessibleRole::Alert) return window;
   }
   return nullptr;
@@ -200,8 +200,9 @@ void TAtkBridge::TellFocused(TAccessible* window) {
 }
 
 bool TAtkBridge::Start(bool bus) {
-  root_ = NewObject(onirka_accessible_get_type(), &application_, -1, ATK_ROLE_APPLICATION);
-  atk_object_set_name(root_, Cp1250ToUtf8(application_.AccessibleName()).c_str());
+  root_ =
+      NewObject(onirka_accessible_get_type(), &host_.AccessibleRoot(), -1, ATK_ROLE_APPLICATION);
+  atk_object_set_name(root_, Cp1250ToUtf8(host_.AccessibleRoot().AccessibleName()).c_str());
   SetAtkUtilRoot(root_);
   SetAtkObjectHost(this);
   // Told once the bridge's hooks are all in place: on the loop's next turn.
@@ -465,12 +466,12 @@ void TAtkBridge::Changed(TAccessible* control, AtkObject* object, TKnown& known,
 
 // The modifiers as a key event on the bus carries them: the window system's masks for Shift,
 // Control and Alt (Mod1), which the bus's own modifier numbers follow.
-unsigned ModifierMask(uint32_t shift) {
+unsigned ModifierMask(uint32_t modifiers) {
   constexpr unsigned kShiftMask = 1u << 0, kControlMask = 1u << 2, kAltMask = 1u << 3;
   unsigned mask = 0;
-  if (shift & ssShift) mask |= kShiftMask;
-  if (shift & ssCtrl) mask |= kControlMask;
-  if (shift & ssAlt) mask |= kAltMask;
+  if (modifiers & amShift) mask |= kShiftMask;
+  if (modifiers & amControl) mask |= kControlMask;
+  if (modifiers & amAlt) mask |= kAltMask;
   return mask;
 }
 
@@ -483,12 +484,12 @@ bool TAtkBridge::AccessibleKey(const TAccessibleKey& key) {
   std::string string = Cp1250ToUtf8(key.text);
   const gunichar first = string.empty() ? 0 : g_utf8_get_char_validated(string.c_str(), -1);
   if (string.empty() || first == static_cast<gunichar>(-1) || first == static_cast<gunichar>(-2) ||
-      (!(key.shift & ssCtrl) && !g_unichar_isgraph(first))) {
+      (!(key.modifiers & amControl) && !g_unichar_isgraph(first))) {
     string = key.name;
   }
   AtkKeyEventStruct event{};
   event.type = key.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
-  event.state = ModifierMask(key.shift);
+  event.state = ModifierMask(key.modifiers);
   event.keyval = key.keysym;
   event.length = static_cast<gint>(string.size());
   event.string = string.data();
@@ -590,10 +591,10 @@ void TAtkBridge::AccessibleDestroyed(TAccessible* accessible) {
 
 }  // namespace
 
-bool StartAccessibilityBridge(TApplication& application) {
+bool StartAccessibilityBridge(TAccessibleHost& host) {
   if (bridge != nullptr) return true;
   InstallAtkUtil();
-  bridge = new TAtkBridge(application);
+  bridge = new TAtkBridge(host);
   if (!bridge->Start(true)) {
     StopAccessibilityBridge();
     return false;
@@ -601,10 +602,10 @@ bool StartAccessibilityBridge(TApplication& application) {
   return true;
 }
 
-AtkObject* StartAccessibleObjects(TApplication& application) {
+AtkObject* StartAccessibleObjects(TAccessibleHost& host) {
   if (bridge == nullptr) {
     InstallAtkUtil();
-    bridge = new TAtkBridge(application);
+    bridge = new TAtkBridge(host);
     bridge->Start(false);
   }
   return bridge->Root();

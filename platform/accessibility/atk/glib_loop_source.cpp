@@ -31,7 +31,7 @@ void TGlibLoopSource::Pass() {
     try {
       w();
     } catch (...) {
-      application_.HandleException(std::current_exception());
+      host_.HandleException(std::current_exception());
     }
   }
 }

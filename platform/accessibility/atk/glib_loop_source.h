@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/ui/application.h"
+#include "platform/accessibility/accessible_host.h"
 
 // GLib's main context served by the application's own loop, on its thread: the context's
 // descriptors are waited on together with the window system's and its next timeout shortens
@@ -14,7 +14,7 @@
 // next turn, which then does not wait. Without the context (no bus), only that work runs.
 class TGlibLoopSource : public TLoopSource {
  public:
-  explicit TGlibLoopSource(TApplication& application) : application_(application) {}
+  explicit TGlibLoopSource(TAccessibleHost& host) : host_(host) {}
   ~TGlibLoopSource() override;
   TGlibLoopSource(const TGlibLoopSource&) = delete;
   TGlibLoopSource& operator=(const TGlibLoopSource&) = delete;
@@ -31,7 +31,7 @@ class TGlibLoopSource : public TLoopSource {
   void Check(std::span<const TWaitDescriptor> descriptors) override;
 
  private:
-  TApplication& application_;
+  TAccessibleHost& host_;
   std::vector<std::function<void()>> deferred_;
   // Between Prepare and GLib's dispatch in Check.
   bool inTurn_ = false;

@@ -2,8 +2,8 @@
 #include "platform/accessibility/atk/atk_bridge.h"
 
 extern "C" __attribute__((visibility("default"))) bool onirka_accessibility_start(
-    TApplication* application) {
-  return application != nullptr && StartAccessibilityBridge(*application);
+    TAccessibleHost* host) {
+  return host != nullptr && StartAccessibilityBridge(*host);
 }
 
 extern "C" __attribute__((visibility("default"))) void onirka_accessibility_stop() {
