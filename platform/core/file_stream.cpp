@@ -119,8 +119,11 @@ int OpenForWriting(const std::string& path) {
     }
     // The checks again, for what may have changed between the first look and the lock. A file
     // left from an earlier run may carry any mode (an older version, a changed umask): what we
-    // write into it is as private as in a new one.
-    usable = usable && Writable(st) && fchmod(fd, 0600) == 0 && ftruncate(fd, 0) == 0;
+    // write into it is as private as in a new one. An empty file is not truncated: on ext4 a
+    // truncation to nothing makes the close start writing the file out to the disk at once,
+    // which a file deleted a moment later never needs.
+    usable = usable && Writable(st) && ((st.st_mode & 07777) == 0600 || fchmod(fd, 0600) == 0) &&
+             (st.st_size == 0 || ftruncate(fd, 0) == 0);
     if (!usable) {
       close(fd);
       return -1;

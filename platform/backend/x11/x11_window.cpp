@@ -13,6 +13,7 @@
 #include "platform/backend/x11/x11_input_method.h"
 #include "platform/core/cp1250.h"
 #include "platform/core/monotonic_clock.h"
+#include "platform/core/utf8.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/smooth_scale.h"
 
@@ -118,8 +119,18 @@ void TX11Window::SetProperties(const TWindowParams& params) {
   XClassHint* classHint = XAllocClassHint();
   classHint->res_name = const_cast<char*>(kWmClass);
   classHint->res_class = const_cast<char*>(kWmClass);
-  Xutf8SetWMProperties(display, handle_, title.c_str(), title.c_str(), nullptr, 0, size, hints,
-                       classHint);
+  // A title Latin-1 can carry goes as ICCCM's STRING, converted here: Xlib's own conversion,
+  // which takes any text, first loads the locale's tables, parsing files for a tenth of a
+  // millisecond before the first frame.
+  if (Latin1ToUtf8(Utf8ToLatin1(title)) == title) {
+    std::string latin1 = Utf8ToLatin1(title);
+    XTextProperty name{reinterpret_cast<unsigned char*>(latin1.data()), XA_STRING, 8,
+                       latin1.size()};
+    XSetWMProperties(display, handle_, &name, &name, nullptr, 0, size, hints, classHint);
+  } else {
+    Xutf8SetWMProperties(display, handle_, title.c_str(), title.c_str(), nullptr, 0, size, hints,
+                         classHint);
+  }
   XFree(size);
   XFree(hints);
   XFree(classHint);
