@@ -76,6 +76,57 @@ TEST(Picture, APartDecodedIsThePartOfTheWhole) {
   }
 }
 
+// A picture decoded ahead, on a thread of its own, draws exactly what a drawing would have
+// decoded, whether the part made ready is the one drawn, smaller or larger.
+TEST(Picture, APartPreparedAheadDrawsAsTheWholeDoes) {
+  const std::string bytes = ReadSourceFile("resources/pictures/G2.jpg");
+  TJPEGImage whole;
+  whole.LoadFromBytes(bytes);
+  const TBitmap& all = whole.Bitmap();
+  struct Case {
+    int prepareWidth, prepareHeight, drawWidth, drawHeight;
+  };
+  for (const Case c : {Case{384, 308, 384, 308}, Case{100, 50, 384, 308}, Case{640, 512, 384, 308},
+                       Case{384, 308, 640, 512}}) {
+    SCOPED_TRACE(testing::Message() << c.prepareWidth << "x" << c.prepareHeight << " for "
+                                    << c.drawWidth << "x" << c.drawHeight);
+    TJPEGImage picture;
+    picture.LoadFromBytes(bytes);
+    picture.PrepareTopLeft(c.prepareWidth, c.prepareHeight);
+    TBitmap target(c.drawWidth, c.drawHeight);
+    TCanvas canvas(target);
+    picture.Draw(canvas, 0, 0);
+    int differing = 0;
+    for (int y = 0; y < c.drawHeight; ++y) {
+      for (int x = 0; x < c.drawWidth; ++x)
+        differing += (target.Pixel(x, y) & 0xFFFFFF) != (all.Pixel(x, y) & 0xFFFFFF);
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+// Loading another picture, or dropping this one, while the first is still being decoded ahead
+// waits for that decoding; a fault found ahead is raised by the drawing, once.
+TEST(Picture, ADecodingAheadEndsBeforeThePictureChangesAndReportsItsFaultOnce) {
+  const std::string broken = PictureFailingToDecode();
+  ASSERT_FALSE(broken.empty());
+  {
+    TJPEGImage dropped;
+    dropped.LoadFromBytes(ReadSourceFile("resources/pictures/G2.jpg"));
+    dropped.PrepareTopLeft(640, 512);
+  }
+  TJPEGImage picture;
+  picture.LoadFromBytes(ReadSourceFile("resources/pictures/G2.jpg"));
+  picture.PrepareTopLeft(640, 512);
+  picture.LoadFromBytes(broken);
+  picture.PrepareTopLeft(384, 308);
+  TBitmap target(384, 308);
+  TCanvas canvas(target);
+  EXPECT_THROW(picture.Draw(canvas, 0, 0), EJPEG);
+  EXPECT_NO_THROW(picture.Draw(canvas, 0, 0));
+  EXPECT_EQ(picture.Bitmap().Width(), picture.Width());
+}
+
 // A fault past the last row shown (here a broken table after the image data, which only a whole
 // decoding reads) does not stop the drawing; it comes, once, when the whole picture is wanted,
 // and the picture is then whole, of its header's size.

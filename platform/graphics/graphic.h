@@ -16,6 +16,9 @@ class TGraphic {
   // Draws the picture magnified by m / d from the canvas's origin, smoothly, as much of it as
   // fills width × height.
   virtual void DrawScaled(TCanvas& canvas, int m, int d, int width, int height) = 0;
+  // What a drawing of the top-left width × height will need may be made ready ahead, away from
+  // the loop's thread, while the window is still being made; the drawing then waits for it.
+  virtual void PrepareTopLeft(int /*width*/, int /*height*/) {}
 };
 
 // Holds one graphic; the kind is chosen from the file name's extension.

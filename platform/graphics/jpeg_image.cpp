@@ -6,6 +6,7 @@
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
+#include <system_error>
 #include <vector>
 
 #include "platform/core/exceptions.h"
@@ -115,10 +116,20 @@ int DecodeInto(const std::string& data, TBitmap& target) {
 
 }  // namespace
 
+TJPEGImage::~TJPEGImage() {
+  WaitPrepared();
+}
+
+void TJPEGImage::WaitPrepared() {
+  if (prepared_.valid()) prepared_.wait();
+}
+
 void TJPEGImage::LoadFromBytes(std::string bytes) {
   HeaderInfo info;
   const int code = ParseHeader(bytes, info);
   if (code != 0) throw EJPEG(Messages::JpegError(code));
+  WaitPrepared();
+  prepared_ = {};
   data_ = std::move(bytes);
   width_ = info.width;
   height_ = info.height;
@@ -129,7 +140,44 @@ void TJPEGImage::LoadFromBytes(std::string bytes) {
   scaled_.reset();
 }
 
+void TJPEGImage::PrepareTopLeft(int width, int height) {
+  if (decoded_ != nullptr || prepared_.valid() || data_.empty()) return;
+  width = std::clamp(width, 1, std::max(width_, 1));
+  height = std::clamp(height, 1, std::max(height_, 1));
+  try {
+    // Too large a picture fails at the drawing, as it would without this.
+    TBitmap::CheckSize(width_, height_);
+  } catch (const Exception&) {
+    return;
+  }
+  try {
+    prepared_ = std::async(std::launch::async, [this, width, height] {
+      TDecoded decoded;
+      decoded.bitmap = std::make_unique<TBitmap>();
+      decoded.bitmap->SetSize(width, height, clBlack);
+      decoded.code = DecodeInto(data_, *decoded.bitmap);
+      return decoded;
+    });
+  } catch (const std::system_error&) {
+    // No thread: the drawing decodes.
+  }
+}
+
+void TJPEGImage::TakePrepared() {
+  if (!prepared_.valid()) return;
+  // What failed there (memory) fails here, where the drawing would have.
+  TDecoded decoded = prepared_.get();
+  decoded_ = std::move(decoded.bitmap);
+  if (decoded.code != 0) {
+    failed_ = true;
+    decoded_->SetSize(width_, height_, clBlack);
+    throw EJPEG(Messages::JpegError(decoded.code));
+  }
+  StartupMilestone("picture decoded");
+}
+
 void TJPEGImage::DecodeTopLeft(int width, int height) {
+  TakePrepared();
   width = std::clamp(width, 1, std::max(width_, 1));
   height = std::clamp(height, 1, std::max(height_, 1));
   if (decoded_ != nullptr) {

@@ -13,6 +13,13 @@ TImage::TImage(TComponent* owner) : TGraphicControl(owner) {
 
 void TImage::LoadFromFile(const std::string& path) {
   picture_.LoadFromFile(path);
+  // Decoded ahead while the window is made: the part the control shows, or, magnified, all of it.
+  TGraphic* graphic = picture_.Graphic();
+  if (scaleM_ == scaleD_) {
+    graphic->PrepareTopLeft(Width(), Height());
+  } else {
+    graphic->PrepareTopLeft(graphic->Width(), graphic->Height());
+  }
   Invalidate();
 }
 
