@@ -43,8 +43,10 @@ int main(int argc, char** argv) {
     Application.SetIconSet({reinterpret_cast<const char*>(icons->data), icons->size});
   }
   RegisterFormClasses();
-  // The first frame shows the picture alone: the text waits until it is up.
+  // The first frame shows the picture alone: the text waits until it is up, and so does the
+  // loading of the font libraries.
   TFontFace::SetDeferred(true);
+  SetFontModulePath(ONIRKA_FONTS_MODULE_PATH);
   // A start that fails says why in a box, which a screen reader must read too.
   Application.BeforeFirstBox([] { WatchForScreenReader(Application, 500); });
   Application.CreateForm(Form1);

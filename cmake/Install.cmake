@@ -32,7 +32,7 @@ string(CONFIGURE [[
   endif()
 ]] ONIRKA_INSTALL_PROGRAM @ONLY)
 install(CODE "${ONIRKA_INSTALL_PROGRAM}")
-install(TARGETS onirka_accessibility LIBRARY DESTINATION ${ONIRKA_MODULE_DIR})
+install(TARGETS onirka_accessibility onirka_fonts LIBRARY DESTINATION ${ONIRKA_MODULE_DIR})
 # A stripped install (the package's) also drops the compiler's version notes, as Debian's own
 # packaging does: they are of no use to anyone running the program.
 string(CONFIGURE [[

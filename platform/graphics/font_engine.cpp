@@ -1,11 +1,5 @@
 #include "platform/graphics/font_engine.h"
 
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_SIZES_H
-#include FT_SYNTHESIS_H
-
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -22,15 +16,21 @@
 #include "platform/core/cp1250.h"
 #include "platform/core/startup_trace.h"
 #include "platform/graphics/font.h"
+#include "platform/graphics/font_libraries.h"
 
 namespace {
 
 constexpr const char* kSubstituteFamily = "DejaVu Sans";
 
+// Reached only once Resolve found the libraries there: every face comes through it.
+const TFontLibraries& Fonts() {
+  return *FontLibraries();
+}
+
 FT_Library Library() {
   static FT_Library library = [] {
     FT_Library lib = nullptr;
-    FT_Init_FreeType(&lib);
+    Fonts().FT_Init_FreeType(&lib);
     return lib;
   }();
   return library;
@@ -45,12 +45,12 @@ struct FaceFile {
 
 // What fontconfig is asked for a family, with the program's weight and slant.
 FcPattern* RequestFor(const std::string& family, bool bold) {
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
+  FcPattern* pattern = Fonts().FcPatternCreate();
+  Fonts().FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  Fonts().FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  Fonts().FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+  Fonts().FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  Fonts().FcDefaultSubstitute(pattern);
   return pattern;
 }
 
@@ -60,14 +60,14 @@ FaceFile FaceFileOf(FcPattern* font) {
   FcChar8* family = nullptr;
   int index = 0;
   int weight = FC_WEIGHT_REGULAR;
-  if (FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch) {
+  if (Fonts().FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch) {
     result.file = reinterpret_cast<const char*>(file);
   }
-  if (FcPatternGetString(font, FC_FAMILY, 0, &family) == FcResultMatch) {
+  if (Fonts().FcPatternGetString(font, FC_FAMILY, 0, &family) == FcResultMatch) {
     result.family = reinterpret_cast<const char*>(family);
   }
-  FcPatternGetInteger(font, FC_INDEX, 0, &index);
-  FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+  Fonts().FcPatternGetInteger(font, FC_INDEX, 0, &index);
+  Fonts().FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
   result.index = index;
   result.hasBold = weight >= FC_WEIGHT_DEMIBOLD;
   return result;
@@ -78,11 +78,11 @@ FaceFile Match(const std::string& family, bool bold) {
   FaceFile result;
   FcPattern* pattern = RequestFor(family, bold);
   FcResult status = FcResultNoMatch;
-  if (FcPattern* match = FcFontMatch(nullptr, pattern, &status)) {
+  if (FcPattern* match = Fonts().FcFontMatch(nullptr, pattern, &status)) {
     result = FaceFileOf(match);
-    FcPatternDestroy(match);
+    Fonts().FcPatternDestroy(match);
   }
-  FcPatternDestroy(pattern);
+  Fonts().FcPatternDestroy(pattern);
   return result;
 }
 
@@ -127,7 +127,7 @@ FT_Face OpenFace(const std::string& file, int index) {
   args.stream = stream;
   FT_Face face = nullptr;
   // FreeType closes the stream itself, also when the face cannot be opened.
-  if (FT_Open_Face(Library(), &args, index, &face) != 0) return nullptr;
+  if (Fonts().FT_Open_Face(Library(), &args, index, &face) != 0) return nullptr;
   return face;
 }
 
@@ -147,7 +147,7 @@ FaceFile FirstOpenable(bool bold) {
   FaceFile result;
   FcPattern* pattern = RequestFor(kSubstituteFamily, bold);
   FcResult status = FcResultNoMatch;
-  FcFontSet* fonts = FcFontSort(nullptr, pattern, FcFalse, nullptr, &status);
+  FcFontSet* fonts = Fonts().FcFontSort(nullptr, pattern, FcFalse, nullptr, &status);
   for (int i = 0; fonts != nullptr && i < fonts->nfont; ++i) {
     const FaceFile candidate = FaceFileOf(fonts->fonts[i]);
     if (!candidate.file.empty() && SharedFace(candidate.file, candidate.index) != nullptr) {
@@ -155,14 +155,15 @@ FaceFile FirstOpenable(bool bold) {
       break;
     }
   }
-  if (fonts != nullptr) FcFontSetDestroy(fonts);
-  FcPatternDestroy(pattern);
+  if (fonts != nullptr) Fonts().FcFontSetDestroy(fonts);
+  Fonts().FcPatternDestroy(pattern);
   return result;
 }
 
 // The requested family when the system has it, else the one substitute, so that the window looks
 // the same wherever the named fonts are missing.
 FaceFile Resolve(const std::string& family, bool bold) {
+  if (FontLibraries() == nullptr) return {};
   FaceFile face = Match(family, bold);
   if (strcasecmp(face.family.c_str(), family.c_str()) != 0) face = Match(kSubstituteFamily, bold);
   if (face.file.empty() || SharedFace(face.file, face.index) == nullptr) face = FirstOpenable(bold);
@@ -183,7 +184,8 @@ bool facesDeferred = false;
 // to whoever started the program.
 void ReportNoFont() {
   static bool reported = false;
-  if (reported) return;
+  // Without the libraries, their loading has said why.
+  if (reported || FontLibraries() == nullptr) return;
   reported = true;
   std::fputs("onirka: fontconfig finds no usable font, so the window shows no text\n", stderr);
 }
@@ -203,7 +205,7 @@ struct TFontFace::Impl {
   FT_Size size = nullptr;  // this face's own, made the face's current one before each use
 
   FT_Face Use() const {
-    if (face != nullptr) FT_Activate_Size(size);
+    if (face != nullptr) Fonts().FT_Activate_Size(size);
     return face;
   }
 };
@@ -234,17 +236,17 @@ TFontFace::TFontFace(const std::string& file, int index, const std::string& fami
                      bool syntheticBold, bool mono)
     : impl_(std::make_unique<Impl>()), family_(family), bold_(syntheticBold), mono_(mono) {
   FT_Face face = file.empty() ? nullptr : SharedFace(file, index);
-  if (face == nullptr || FT_New_Size(face, &impl_->size) != 0) return;
+  if (face == nullptr || Fonts().FT_New_Size(face, &impl_->size) != 0) return;
   impl_->face = face;
   impl_->Use();
-  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight));
+  Fonts().FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight));
   const double scale = static_cast<double>(pixelHeight) / face->units_per_EM;
   ascent_ = static_cast<int>(std::lround(face->ascender * scale));
   descent_ = static_cast<int>(std::lround(-face->descender * scale));
 }
 
 TFontFace::~TFontFace() {
-  if (impl_->face != nullptr) FT_Done_Size(impl_->size);
+  if (impl_->face != nullptr) Fonts().FT_Done_Size(impl_->size);
 }
 
 const TGlyph& TFontFace::Glyph(unsigned char ch) {
@@ -270,10 +272,11 @@ void TFontFace::Render(unsigned char ch, TGlyph& glyph) {
   const char32_t code = Cp1250ToUnicode(ch);
   if (face == nullptr || code == 0 || code < 0x20) return;
   const FT_Int32 flags = mono_ ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT;
-  if (FT_Load_Char(face, code, FT_LOAD_DEFAULT | flags) != 0) return;
+  if (Fonts().FT_Load_Char(face, code, FT_LOAD_DEFAULT | flags) != 0) return;
   FT_GlyphSlot slot = face->glyph;
-  if (bold_) FT_GlyphSlot_Embolden(slot);
-  if (FT_Render_Glyph(slot, mono_ ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return;
+  if (bold_) Fonts().FT_GlyphSlot_Embolden(slot);
+  if (Fonts().FT_Render_Glyph(slot, mono_ ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0)
+    return;
   const FT_Bitmap& bitmap = slot->bitmap;
   glyph.left = slot->bitmap_left;
   glyph.top = slot->bitmap_top;

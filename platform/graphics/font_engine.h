@@ -9,6 +9,10 @@
 
 class TFont;
 
+// The module the program's build or install put the font libraries' table in (font_libraries.h),
+// loaded when the first face is wanted; unset, the table linked in.
+void SetFontModulePath(std::string path);
+
 // One rendered glyph: coverage 0..255 per pixel (only 0 and 255 for unsmoothed text).
 struct TGlyph {
   int left = 0;  // from the pen position to the first column
