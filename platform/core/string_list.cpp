@@ -1,6 +1,7 @@
 #include "platform/core/string_list.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/core/exceptions.h"
 #include "platform/core/file_stream.h"
@@ -13,14 +14,22 @@ const std::string& TStringList::Get(int index) const {
 void TStringList::SetText(std::string_view text) {
   items_.clear();
   items_.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-  size_t pos = 0;
-  const size_t end = text.size();
-  while (pos < end && text[pos] != '\0') {
-    const size_t start = pos;
-    while (pos < end && text[pos] != '\r' && text[pos] != '\n' && text[pos] != '\0') ++pos;
-    items_.emplace_back(text.substr(start, pos - start));
-    if (pos < end && text[pos] == '\r') ++pos;
-    if (pos < end && text[pos] == '\n') ++pos;
+  // The text ends at its first NUL. Each line is found with the library's vectorised search, a
+  // dictionary of 180 KB being split at every start.
+  const char* pos = text.data();
+  const auto* nul = static_cast<const char*>(std::memchr(pos, '\0', text.size()));
+  const char* end = nul != nullptr ? nul : pos + text.size();
+  while (pos < end) {
+    const auto* lf =
+        static_cast<const char*>(std::memchr(pos, '\n', static_cast<size_t>(end - pos)));
+    const char* lineEnd = lf != nullptr ? lf : end;
+    const auto* cr =
+        static_cast<const char*>(std::memchr(pos, '\r', static_cast<size_t>(lineEnd - pos)));
+    if (cr != nullptr) lineEnd = cr;
+    items_.emplace_back(pos, static_cast<size_t>(lineEnd - pos));
+    pos = lineEnd;
+    if (pos < end && *pos == '\r') ++pos;
+    if (pos < end && *pos == '\n') ++pos;
   }
 }
 
