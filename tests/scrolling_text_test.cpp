@@ -453,6 +453,51 @@ TEST_F(MarqueeTest, ScrollingTextTickPresentsOnlyItsRectangle) {
   EXPECT_EQ(std::vector<TPixel>(strip, strip + marquee->TextStrip().Width() * 18), stripBefore);
 }
 
+// A control that counts its paintings and fills what it is asked to paint.
+class TCountingControl : public TGraphicControl {
+ public:
+  explicit TCountingControl(TComponent* owner) : TGraphicControl(owner) {}
+  void Paint(TCanvas& canvas) override {
+    ++paints;
+    canvas.Brush().Color = kMagenta;
+    canvas.FillRect({0, 0, Width(), Height()});
+  }
+  int paints = 0;
+};
+
+// The credits cover what lies beneath them whole, so a tick paints none of it; what is stacked
+// above them still paints, and the credits show as a full repaint shows them.
+TEST_F(MarqueeTest, ScrollingTextTickPaintsNothingBeneathAndAllAbove) {
+  auto* beneath = new TCountingControl(form);
+  beneath->SetParent(form);
+  beneath->SetBounds(0, 0, 200, 40);
+  TScrollingText* marquee = AddCredits(120, 18, Utf8ToCp1250("Zespół Onirki"));
+  auto* above = new TCountingControl(form);
+  above->SetParent(form);
+  above->SetBounds(100, 20, 50, 20);
+  Show();
+  Application.MakeFacesReady();
+  form->Update();
+  ASSERT_TRUE(marquee->Opaque());
+  const int beneathBefore = beneath->paints;
+  const int aboveBefore = above->paints;
+  Tick(*marquee, 5);
+  EXPECT_EQ(beneath->paints, beneathBefore);
+  EXPECT_EQ(above->paints, aboveBefore + 5);
+  std::vector<TColor> ticked;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 200; ++x) ticked.push_back(PixelToColor(Screen().Pixel(x, y)));
+  }
+  form->Invalidate();
+  form->Update();
+  EXPECT_GT(beneath->paints, beneathBefore);
+  std::vector<TColor> whole;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 200; ++x) whole.push_back(PixelToColor(Screen().Pixel(x, y)));
+  }
+  EXPECT_EQ(ticked, whole);
+}
+
 // Nothing to paint on: the position still moves, nothing is drawn and nothing presented.
 TEST_F(MarqueeTest, ScrollingTextTickWithNothingShowing) {
   struct Case {

@@ -202,6 +202,11 @@ void TScrollingText::RebuildBitmaps() {
   composeBuffer_->SetSize(w, h, clWhite);
 }
 
+bool TScrollingText::Opaque() const {
+  return Width() > 0 && Height() > 0 && composeBuffer_->Width() >= Width() &&
+         composeBuffer_->Height() >= Height();
+}
+
 void TScrollingText::Paint(TCanvas& canvas) {
   TGraphicControl::Paint(canvas);
   const int w = Width();

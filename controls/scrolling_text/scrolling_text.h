@@ -45,6 +45,8 @@ class TScrollingText : public TGraphicControl {
   std::string AccessibleName() const override { return text_; }
   std::string AccessibleText() const override { return text_; }
   void Paint(TCanvas& canvas) override;
+  // Once its bitmaps are made (the faces ready), the composed strip covers it whole.
+  bool Opaque() const override;
 
   // Where the left edge of the strip is drawn, in pixels from the control's left edge.
   int32_t ScrollOffset() const { return scrollOffset_; }

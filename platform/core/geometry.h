@@ -19,6 +19,9 @@ struct TRect {
   int Height() const { return Bottom - Top; }
   bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
   bool Contains(int x, int y) const { return x >= Left && x < Right && y >= Top && y < Bottom; }
+  bool Contains(const TRect& o) const {
+    return o.Left >= Left && o.Right <= Right && o.Top >= Top && o.Bottom <= Bottom;
+  }
   TRect Offset(int dx, int dy) const { return {Left + dx, Top + dy, Right + dx, Bottom + dy}; }
   TRect Intersect(const TRect& o) const {
     return {std::max(Left, o.Left), std::max(Top, o.Top), std::min(Right, o.Right),

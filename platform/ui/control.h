@@ -70,6 +70,9 @@ class TControl : public TComponent, public TAccessible {
 
   // Painting: the canvas is offset to the control's origin and clipped.
   virtual void Paint(TCanvas& canvas);
+  // It paints every pixel of its rectangle, whatever lies beneath: what it covers need not be
+  // painted first.
+  virtual bool Opaque() const { return false; }
   virtual bool IsWindowed() const { return false; }
 
   // Mouse input in client co-ordinates; the defaults raise the events.

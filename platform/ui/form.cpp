@@ -215,16 +215,43 @@ void TForm::Update() {
   if (window_ == nullptr || dirty_.empty()) return;
   const std::vector<TRect> rects = std::move(dirty_);
   dirty_.clear();
-  for (const TRect& r : rects) {
-    TCanvas canvas(&backBuffer_.Surface(), {0, 0}, r);
-    Paint(canvas);
-    PaintChildren(r);
-  }
+  for (const TRect& r : rects) PaintRect(r);
   window_->Present(backBuffer_, rects);
   StartupMilestone("first frame presented");
   std::vector<std::exception_ptr> errors = std::move(paintErrors_);
   paintErrors_.clear();
   for (auto& error : errors) Application.HandleException(error);
+}
+
+// The form and its controls in their stacking order, each clipped to the rectangle. A step that
+// an opaque control painted later covers whole would be painted over unseen, and is left out:
+// the credits' every tick repaints only the credits.
+void TForm::PaintRect(const TRect& rect) {
+  std::vector<TPaintStep> steps{{this, rect}};
+  PlanPaint(rect, steps);
+  std::vector<bool> hidden(steps.size(), false);
+  std::vector<TRect> opaqueAbove;
+  for (size_t i = steps.size(); i-- > 0;) {
+    const TRect& clip = steps[i].clip;
+    hidden[i] = std::any_of(opaqueAbove.begin(), opaqueAbove.end(),
+                            [&](const TRect& above) { return above.Contains(clip); });
+    if (steps[i].control->Opaque()) opaqueAbove.push_back(clip);
+  }
+  const TSurface* surface = &backBuffer_.Surface();
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (hidden[i]) continue;
+    TControl* control = steps[i].control;
+    TCanvas canvas(surface, control == this ? TPoint{0, 0} : control->FormOrigin(), steps[i].clip);
+    if (control == this) {
+      Paint(canvas);
+      continue;
+    }
+    try {
+      control->Paint(canvas);
+    } catch (...) {
+      PaintFailed(std::current_exception());
+    }
+  }
 }
 
 void TForm::PresentRect(const TRect& rect) {

@@ -92,6 +92,7 @@ class TForm : public TWinControl {
   TPopupMenu* PopupMenu() const { return popup_; }
 
  private:
+  void PaintRect(const TRect& rect);
   TControl* ControlAt(int x, int y) const;
   void SetHover(TControl* control);
   void HandleMouse(const TInputEvent& event);

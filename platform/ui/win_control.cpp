@@ -67,24 +67,14 @@ TControl* TWinControl::ControlAtPos(int x, int y) const {
   return nullptr;
 }
 
-void TWinControl::PaintChildren(const TRect& dirtyFormRect) {
-  TForm* form = Form();
-  if (form == nullptr) return;
-  const TSurface* surface = &form->BackBuffer().Surface();
+void TWinControl::PlanPaint(const TRect& dirtyFormRect, std::vector<TPaintStep>& steps) const {
   for (bool windowed : {false, true}) {
     for (TControl* child : controls_) {
       if (child->IsWindowed() != windowed || !child->Visible()) continue;
       const TRect clip = child->VisibleFormRect().Intersect(dirtyFormRect);
       if (clip.IsEmpty()) continue;
-      TCanvas childCanvas(surface, child->FormOrigin(), clip);
-      try {
-        child->Paint(childCanvas);
-      } catch (...) {
-        form->PaintFailed(std::current_exception());
-      }
-      if (auto* container = dynamic_cast<TWinControl*>(child)) {
-        container->PaintChildren(clip);
-      }
+      steps.push_back({child, clip});
+      if (auto* container = dynamic_cast<TWinControl*>(child)) container->PlanPaint(clip, steps);
     }
   }
 }

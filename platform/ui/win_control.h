@@ -40,8 +40,14 @@ class TWinControl : public TControl {
   // The child under a point of the client area: windowed children above graphic ones, later
   // ones above earlier ones.
   TControl* ControlAtPos(int x, int y) const;
-  // Paints the children, within a rectangle of the form, over what this control painted.
-  void PaintChildren(const TRect& dirtyFormRect);
+  // One control to paint, clipped to a rectangle of the form.
+  struct TPaintStep {
+    TControl* control;
+    TRect clip;
+  };
+  // The children to paint within a rectangle of the form, over what this control painted, in
+  // the order they are painted.
+  void PlanPaint(const TRect& dirtyFormRect, std::vector<TPaintStep>& steps) const;
   // Tab order among the focusable descendants.
   void CollectTabStops(std::vector<TWinControl*>& out);
 
