@@ -93,10 +93,8 @@ class TBackend {
   // The next event, waiting at most timeoutMs; false when the time ran out first, or when one of
   // `others` became ready first (its revents say which; they are cleared on entry).
   virtual bool WaitEvent(TInputEvent& event, int timeoutMs, std::span<TWaitDescriptor> others) = 0;
-  // The monitor windows open on (the primary one where there are several): its size, and its
-  // top left on the whole screen.
-  virtual TPoint ScreenSize() = 0;
-  virtual TPoint ScreenOrigin() { return {}; }
+  // The monitor windows open on (the primary one where there are several), on the whole screen.
+  virtual TRect Monitor() = 0;
   virtual int PixelsPerInch() = 0;
   // The clipboard and the primary selection (what is selected now, pasted with the middle
   // button). Text is cp1250 on this side; what cp1250 cannot hold never arrives.

@@ -85,10 +85,10 @@ void TForm::Show() {
   if (window_ == nullptr) {
     TBackend& backend = Application.Backend();
     if (position_ == poScreenCenter) {
-      const TPoint screen = backend.ScreenSize();
-      const TPoint origin = backend.ScreenOrigin();
-      TWinControl::SetBounds(origin.X + std::max(0, (screen.X - Width()) / 2),
-                             origin.Y + std::max(0, (screen.Y - Height()) / 2), Width(), Height());
+      const TRect monitor = backend.Monitor();
+      TWinControl::SetBounds(monitor.Left + std::max(0, (monitor.Width() - Width()) / 2),
+                             monitor.Top + std::max(0, (monitor.Height() - Height()) / 2), Width(),
+                             Height());
     }
     backBuffer_.SetSize(Width(), Height(), clWhite);
     TWindowParams params;

@@ -89,7 +89,8 @@ TMessageBox::TMessageBox(TBackend& backend, const std::string& title, const std:
   buffer_.SetSize(1, 1, clWhite);
   TCanvas& canvas = canvas_;
   canvas.Font().Assign(DialogFont());
-  const TPoint screen = backend.ScreenSize();
+  const TRect monitor = backend.Monitor();
+  const TPoint screen{monitor.Width(), monitor.Height()};
   // The box never grows past the screen, whatever the message.
   const int chromeWidth = m.margin * 5 + m.icon;
   const int chromeHeight = m.margin * 3 + m.buttonHeight + m.titleBarAllowance;
@@ -110,9 +111,8 @@ TMessageBox::TMessageBox(TBackend& backend, const std::string& title, const std:
   params.dialog = true;
   params.width = width;
   params.height = height;
-  const TPoint origin = backend.ScreenOrigin();
-  params.left = origin.X + std::max(0, (screen.X - width) / 2);
-  params.top = origin.Y + std::max(0, (screen.Y - height) / 2);
+  params.left = monitor.Left + std::max(0, (screen.X - width) / 2);
+  params.top = monitor.Top + std::max(0, (screen.Y - height) / 2);
   params.icon = icon;
   window_ = backend.CreateWindow(params);
   if (window_ == nullptr) {

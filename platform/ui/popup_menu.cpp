@@ -72,11 +72,8 @@ void TPopupMenu::Popup(TControl& invoker, int x, int y, bool byKeyboard) {
   // Where it can show: the window, less whatever of it lies off the screen.
   TRect room = form->ClientRect();
   if (Application.HasBackend()) {
-    const TPoint screen = Application.Backend().ScreenSize();
-    const TPoint screenAt = Application.Backend().ScreenOrigin();
     const TPoint at = form->Window()->Position();
-    room = room.Intersect({screenAt.X - at.X, screenAt.Y - at.Y, screenAt.X + screen.X - at.X,
-                           screenAt.Y + screen.Y - at.Y});
+    room = room.Intersect(Application.Backend().Monitor().Offset(-at.X, -at.Y));
   }
   int left = origin.X + x;
   int top = origin.Y + y;

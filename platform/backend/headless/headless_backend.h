@@ -48,7 +48,7 @@ class THeadlessBackend : public TBackend {
   std::unique_ptr<TBackendWindow> CreateWindow(const TWindowParams& params) override;
   uint64_t NowMs() override { return now_; }
   bool WaitEvent(TInputEvent& event, int timeoutMs, std::span<TWaitDescriptor> others) override;
-  TPoint ScreenSize() override { return screenSize_; }
+  TRect Monitor() override { return {0, 0, screenSize_.X, screenSize_.Y}; }
   int PixelsPerInch() override { return pixelsPerInch_; }
   std::string ClipboardText() override { return clipboard_; }
   // Where the whole text is at hand, it counts only when its first line has something to paste.

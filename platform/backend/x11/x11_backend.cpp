@@ -574,14 +574,8 @@ bool TX11Backend::Impl::PollDrag(TInputEvent& out) {
   return true;
 }
 
-TPoint TX11Backend::ScreenSize() {
-  const TRect monitor = impl_->connection->Monitor();
-  return {monitor.Width(), monitor.Height()};
-}
-
-TPoint TX11Backend::ScreenOrigin() {
-  const TRect monitor = impl_->connection->Monitor();
-  return {monitor.Left, monitor.Top};
+TRect TX11Backend::Monitor() {
+  return impl_->connection->Monitor();
 }
 
 int TX11Backend::PixelsPerInch() {

@@ -15,8 +15,7 @@ class TX11Backend : public TBackend {
   std::unique_ptr<TBackendWindow> CreateWindow(const TWindowParams& params) override;
   uint64_t NowMs() override;
   bool WaitEvent(TInputEvent& event, int timeoutMs, std::span<TWaitDescriptor> others) override;
-  TPoint ScreenSize() override;
-  TPoint ScreenOrigin() override;
+  TRect Monitor() override;
   int PixelsPerInch() override;
   std::string ClipboardText() override;
   bool ClipboardHasText() override;
