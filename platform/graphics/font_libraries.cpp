@@ -24,19 +24,20 @@ std::string& ModulePath() {
 // it, checked as the file the loader is then handed.
 const TFontLibraries* Load() {
   const std::string& path = ModulePath();
-  if (path.empty() && onirka_font_libraries != nullptr) return onirka_font_libraries();
-  const TModuleFile file = TModuleFile::Open(path);
-  std::string error = path.empty() ? "the program names no font module" : file.Error();
-  if (!path.empty() && file.IsOpen()) {
+  std::string error = "the program names no font module";
+  if (path.empty()) {
+    if (onirka_font_libraries != nullptr) return onirka_font_libraries();
+  } else if (const TModuleFile file = TModuleFile::Open(path); !file.IsOpen()) {
+    error = file.Error();
+  } else if (void* module =
+                 dlopen(file.LoaderPath().c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
     // Kept for the life of the process, as the faces made with it are.
-    if (void* module = dlopen(file.LoaderPath().c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
-      using TGet = const TFontLibraries* (*)();
-      if (auto get = reinterpret_cast<TGet>(dlsym(module, "onirka_font_libraries"))) return get();
-      error = path + " is not Onirka's font module";
-    } else {
-      const char* reason = dlerror();
-      error = path + ": " + (reason != nullptr ? reason : "cannot be loaded");
-    }
+    using TGet = const TFontLibraries* (*)();
+    if (auto get = reinterpret_cast<TGet>(dlsym(module, "onirka_font_libraries"))) return get();
+    error = path + " is not Onirka's font module";
+  } else {
+    const char* reason = dlerror();
+    error = path + ": " + (reason != nullptr ? reason : "cannot be loaded");
   }
   std::fprintf(stderr, "onirka: no fonts, so the window shows no text: %s\n",
                PrintableText(error).c_str());

@@ -122,8 +122,7 @@ void TX11Window::SetProperties(const TWindowParams& params) {
   // A title Latin-1 can carry goes as ICCCM's STRING, converted here: Xlib's own conversion,
   // which takes any text, first loads the locale's tables, parsing files for a tenth of a
   // millisecond before the first frame.
-  if (Latin1ToUtf8(Utf8ToLatin1(title)) == title) {
-    std::string latin1 = Utf8ToLatin1(title);
+  if (std::string latin1 = Utf8ToLatin1(title); Latin1ToUtf8(latin1) == title) {
     XTextProperty name{reinterpret_cast<unsigned char*>(latin1.data()), XA_STRING, 8,
                        latin1.size()};
     XSetWMProperties(display, handle_, &name, &name, nullptr, 0, size, hints, classHint);
